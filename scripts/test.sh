@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds every preset and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+presets=(default sanitize fuzz windows-x86 windows-x64)
+jobs=$(nproc)
+passed=0
+failed=0
+for preset in "${presets[@]}"; do
+  echo "=== ${preset}"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  log=$(mktemp)
+  status=0
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
+  rm -f "$log"
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+  if ((status != 0)); then
+    echo "ctest failed for preset ${preset}" >&2
+    [[ $line ]] || failed=$((failed + 1))
+  fi
+done
+
+echo "total: ${passed} passed, ${failed} failed"
+((failed == 0))
