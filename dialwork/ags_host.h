@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// The two interface objects an AGS host hands to a plug-in, declared as far as
+// Dialwork uses them. Each starts with its table of operations, then the
+// interface version. Only the slot order matters, so slots Dialwork never
+// calls are placeholders. There is no virtual destructor: the host's table has
+// none, and one would shift every slot. The classes have external linkage on
+// purpose: a class with no implementation in view in an internal-linkage scope
+// invites the compiler to devirtualise calls into the host.
+
+#if defined(_WIN32) && defined(__i386__)
+#define DIALWORK_HOST_CALL __attribute__((stdcall))
+#else
+#define DIALWORK_HOST_CALL
+#endif
+
+namespace dialwork {
+
+class AgsEngine {
+public:
+  // Ends the game with the message; not expected to return.
+  virtual void DIALWORK_HOST_CALL AbortGame(const char* message) = 0;
+  virtual void DIALWORK_HOST_CALL UnusedSlot1() = 0;
+  virtual void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) = 0;
+
+  std::int32_t version;
+
+protected:
+  AgsEngine() = default;
+  AgsEngine(const AgsEngine&) = default;
+  AgsEngine& operator=(const AgsEngine&) = default;
+  ~AgsEngine() = default;
+};
+
+class AgsEditor {
+public:
+  virtual void DIALWORK_HOST_CALL UnusedSlot0() = 0;
+  virtual void DIALWORK_HOST_CALL UnusedSlot1() = 0;
+  // The editor keeps the text by its address until it is unregistered.
+  virtual void DIALWORK_HOST_CALL RegisterScriptHeader(const char* header) = 0;
+  virtual void DIALWORK_HOST_CALL UnregisterScriptHeader(const char* header) = 0;
+
+  std::int32_t version;
+
+protected:
+  AgsEditor() = default;
+  AgsEditor(const AgsEditor&) = default;
+  AgsEditor& operator=(const AgsEditor&) = default;
+  ~AgsEditor() = default;
+};
+
+}  // namespace dialwork

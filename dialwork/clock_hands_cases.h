@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace dialwork::testing {
+
+// One call of a clock-hand function by its script name, with its known result.
+struct ClockCase {
+  std::string_view function;
+  std::array<std::int32_t, 4> args;  // the first `arity` are used
+  int arity;
+  std::int32_t expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ClockCase& c) {
+  out << c.function << '(';
+  for (int i = 0; i < c.arity; ++i) {
+    out << (i != 0 ? ", " : "") << c.args[static_cast<std::size_t>(i)];
+  }
+  return out << ") == " << c.expected;
+}
+
+// A test name such as HourX_4_45_100_12 (the last number is the row).
+inline std::string CaseTestName(const ::testing::TestParamInfo<ClockCase>& row) {
+  const ClockCase& c = row.param;
+  std::string name(c.function);
+  for (int i = 0; i < c.arity; ++i) {
+    const auto arg = c.args[static_cast<std::size_t>(i)];
+    name += '_';
+    name += arg < 0 ? "m" + std::to_string(-static_cast<std::int64_t>(arg)) : std::to_string(arg);
+  }
+  return name + '_' + std::to_string(row.index);
+}
+
+constexpr ClockCase H(std::string_view f, std::int32_t hour, std::int32_t minute, std::int32_t centre,
+                      std::int32_t expected) {
+  return {f, {hour, minute, centre, 0}, 3, expected};
+}
+constexpr ClockCase Hs(std::string_view f, std::int32_t hour, std::int32_t minute, std::int32_t centre,
+                       std::int32_t length, std::int32_t expected) {
+  return {f, {hour, minute, centre, length}, 4, expected};
+}
+constexpr ClockCase M(std::string_view f, std::int32_t minute, std::int32_t centre, std::int32_t expected) {
+  return {f, {minute, centre, 0, 0}, 2, expected};
+}
+constexpr ClockCase Ms(std::string_view f, std::int32_t minute, std::int32_t centre, std::int32_t length,
+                       std::int32_t expected) {
+  return {f, {minute, centre, length, 0}, 3, expected};
+}
+
+// The hands as the game draws them, 1.57 and 3.14 standing in for pi/2 and pi:
+// truncation makes full-length tips one pixel short, and 12:00 is not 0:00.
+inline constexpr ClockCase kClockCases[] = {
+    H("HourX", 0, 0, 100, 100), H("HourY", 0, 0, 100, 80),
+    H("HourX", 3, 0, 100, 120), H("HourY", 3, 0, 100, 100),
+    H("HourX", 6, 0, 100, 100), H("HourY", 6, 0, 100, 119),
+    H("HourX", 9, 0, 100, 80), H("HourY", 9, 0, 100, 100),
+    H("HourX", 12, 0, 100, 99), H("HourY", 12, 0, 100, 80),
+    H("HourX", 15, 0, 100, 119), H("HourY", 15, 0, 100, 99),
+    H("HourX", 4, 45, 100, 112), H("HourY", 4, 45, 100, 115),
+    M("MinX", 0, 100, 100), M("MinY", 0, 100, 70),
+    M("MinX", 15, 100, 130), M("MinY", 15, 100, 100),
+    M("MinX", 30, 100, 100), M("MinY", 30, 100, 129),
+    M("MinX", 45, 100, 70), M("MinY", 45, 100, 100),
+    M("MinX", 60, 100, 99), M("MinY", 60, 100, 70),
+    Hs("HourXs", 0, 0, 100, 35, 100), Hs("HourYs", 0, 0, 100, 35, 65),
+    Hs("HourXs", 6, 0, 100, 35, 100), Hs("HourYs", 6, 0, 100, 35, 134),
+    Ms("MinXs", 15, 100, 50, 150), Ms("MinYs", 15, 100, 50, 100),
+    Ms("MinXs", 30, 100, 50, 100), Ms("MinYs", 30, 100, 50, 149),
+    // Truncation is toward zero: 10 - 19.99999... gives -9.
+    H("HourY", 0, 0, 10, -9),
+    // Length 0 leaves the tip on the centre.
+    Hs("HourXs", 5, 17, -42, 0, -42), Hs("HourYs", 5, 17, 77, 0, 77),
+    Ms("MinXs", 23, -5, 0, -5), Ms("MinYs", 23, 9, 0, 9),
+    // 4294967294 reduced modulo 2^32.
+    Hs("HourXs", 3, 0, 2147483647, 2147483647, -2),
+    // At 3:00 the angle is one ulp above 0; at minute 15 it is exactly 0.
+    H("HourY", 3, 0, 0, 0), H("HourX", 3, 0, 0, 20),
+    Ms("MinYs", 15, 2147483647, 2147483647, 2147483647), M("MinY", 15, -7, -7),
+    // The minute is halved toward zero: -3 gives -1 degree, 59 gives 29.
+    H("HourX", 0, -3, 0, 0), H("HourY", 0, -3, 100, 80), H("HourY", 0, 59, 100, 82),
+    // Hours are not reduced modulo 12 and wrap in 32 bits.
+    H("HourY", 2147483647, 0, 100, 82), H("HourX", -2147483647 - 1, -2147483647 - 1, 100, 86),
+};
+
+}  // namespace dialwork::testing

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// A second, independently written formulation of the clock-hand geometry,
+// for tests and the fuzzer to hold the core against. It takes the angle in
+// 64-bit integers reduced by hand and truncates through floor/ceil and fmod,
+// and it derives its constants at run time rather than from bit patterns.
+namespace dialwork::reference {
+
+enum class Hand { kHour, kMinute };
+enum class Axis { kX, kY };
+
+// The tip coordinate of the hand on one axis. `hour` is ignored for the
+// minute hand.
+std::int32_t Tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute,
+                 std::int32_t centre, std::int32_t length);
+
+}  // namespace dialwork::reference

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clock_hands_cases.h"
+#include "fake_host.h"
+#include "x87_precision.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace dialwork::testing {
+namespace {
+
+const char* const kScriptNames[] = {"HourX", "HourY", "MinX", "MinY", "HourXs", "HourYs", "MinXs", "MinYs"};
+
+class PluginTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (plugin_ != nullptr) {
+      return;
+    }
+#if defined(__i386__) || defined(__x86_64__)
+    // Extended precision plus a control bit the load routine must keep.
+    const auto saved = X87ControlWord();
+    SetX87ControlWord(kWordBeforeLoad);
+    plugin_ = &LoadPlugin();
+    wordAfterLoad_ = X87ControlWord();
+    SetX87ControlWord(saved);
+#else
+    plugin_ = &LoadPlugin();
+#endif
+  }
+
+  static constexpr std::uint16_t kWordBeforeLoad = 0x137F;
+  static inline const EntryPoints* plugin_ = nullptr;
+  static inline std::uint16_t wordAfterLoad_ = 0;
+};
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST_F(PluginTest, LoadingSetsDoublePrecisionAndKeepsTheOtherControlBits) {
+  EXPECT_EQ(wordAfterLoad_ & kX87PrecisionMask, kX87PrecisionDouble);
+  EXPECT_EQ(wordAfterLoad_ & ~kX87PrecisionMask, kWordBeforeLoad & ~kX87PrecisionMask);
+}
+#endif
+
+TEST_F(PluginTest, HostQueriesAnswerWithoutAnyStartup) {
+  const char* name = plugin_->getPluginName();
+  EXPECT_STREQ(name, "Brackwater Analog Clock DLL");
+  EXPECT_EQ(plugin_->getPluginName(), name);
+  EXPECT_EQ(plugin_->pluginV2(), 1);
+
+  std::array<char, 16> buffer{"untouched"};
+  EXPECT_EQ(plugin_->editorSaveGame(buffer.data(), static_cast<int>(buffer.size())), 0);
+  EXPECT_EQ(plugin_->editorSaveGame(nullptr, 0), 0);
+  EXPECT_EQ(plugin_->editorSaveGame(buffer.data(), -1), 0);
+  plugin_->editorLoadGame(buffer.data(), static_cast<int>(buffer.size()));
+  plugin_->editorLoadGame(nullptr, 0);
+  EXPECT_STREQ(buffer.data(), "untouched");
+}
+
+std::string ExpectedHeader() {
+  std::string header;
+  for (const char* line :
+       {"import int HourX (int,int,int);", "import int HourY (int,int,int);", "import int MinX (int,int);",
+        "import int MinY (int,int);", "import int HourXs (int,int,int,int);",
+        "import int HourYs (int,int,int,int);", "import int MinXs (int,int,int);",
+        "import int MinYs (int,int,int);"}) {
+    header += line;
+    header += "\r\n";
+  }
+  return header;
+}
+
+class EditorStartupTest : public PluginTest, public ::testing::WithParamInterface<std::int32_t> {
+protected:
+  void TearDown() override { plugin_->editorShutdown(); }
+};
+
+TEST_P(EditorStartupTest, AcceptsVersionOneOrMoreAndRegistersTheHeaderOnce) {
+  RecordingEditor editor(GetParam());
+  const int status = plugin_->editorStartup(&editor);
+  if (GetParam() < 1) {
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(editor.calls.empty());
+    return;
+  }
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(editor.calls.size(), 1U);
+  EXPECT_EQ(editor.calls[0].operation, "RegisterScriptHeader");
+  EXPECT_EQ(editor.calls[0].text.size(), 264U);
+  EXPECT_EQ(editor.calls[0].text, ExpectedHeader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EditorStartupTest, ::testing::Values(-1, 0, 1, 2, 7));
+
+TEST_F(PluginTest, EditorShutdownUnregistersTheVeryAddressRegistered) {
+  RecordingEditor editor(1);
+  ASSERT_EQ(plugin_->editorStartup(&editor), 0);
+  plugin_->editorShutdown();
+  ASSERT_EQ(editor.calls.size(), 2U);
+  EXPECT_EQ(editor.calls[1].operation, "UnregisterScriptHeader");
+  EXPECT_EQ(editor.calls[1].address, editor.calls[0].address);
+}
+
+TEST_F(PluginTest, EditorShutdownWithoutASuccessfulStartupDoesNothing) {
+  RecordingEditor shutDown(3);
+  ASSERT_EQ(plugin_->editorStartup(&shutDown), 0);
+  plugin_->editorShutdown();
+  RecordingEditor refused(0);
+  ASSERT_EQ(plugin_->editorStartup(&refused), -1);
+
+  plugin_->editorShutdown();
+  plugin_->editorShutdown();
+
+  EXPECT_EQ(shutDown.calls.size(), 2U);
+  EXPECT_TRUE(refused.calls.empty());
+}
+
+TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the message box needs an interactive desktop";
+#else
+  // Outside Windows the notice goes to standard error; catch it in a file.
+  std::fflush(stderr);
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int savedStderr = dup(STDERR_FILENO);
+  dup2(fileno(capture), STDERR_FILENO);
+  plugin_->editorProperties(nullptr);
+  std::fflush(stderr);
+  dup2(savedStderr, STDERR_FILENO);
+  close(savedStderr);
+
+  std::rewind(capture);
+  std::array<char, 512> text{};
+  const std::size_t length = std::fread(text.data(), 1, text.size() - 1, capture);
+  std::fclose(capture);
+  EXPECT_EQ(std::string(text.data(), length),
+            "Proprio io.\n"
+            "DLL Con le funzioni necessarie a disegnare un orologio analogico. Realizzata da Tobrin.\n");
+#endif
+}
+
+class EngineStartupTest : public PluginTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(EngineStartupTest, AbortsFirstWhenTooOldThenRegistersTheEightFunctionsInOrder) {
+  RecordingEngine engine(GetParam());
+  plugin_->engineStartup(&engine);
+
+  std::vector<std::string> expected;
+  if (GetParam() < 3) {
+    expected.emplace_back("AbortGame Engine interface is too old, need newer version of AGS.");
+  }
+  for (const char* name : kScriptNames) {
+    expected.push_back(std::string("RegisterScriptFunction ") + name);
+  }
+  std::vector<std::string> actual;
+  for (const auto& call : engine.calls) {
+    actual.push_back(call.operation + ' ' + call.text);
+    if (call.operation == "RegisterScriptFunction") {
+      EXPECT_NE(call.address, nullptr) << call.text;
+    }
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EngineStartupTest, ::testing::Values(0, 2, 3, 26));
+
+// The clock-hand functions as a script calls them, through the addresses the
+// plug-in registered.
+class ScriptFunctionTest : public PluginTest, public ::testing::WithParamInterface<ClockCase> {
+protected:
+  static void SetUpTestSuite() {
+    PluginTest::SetUpTestSuite();
+    engine_ = new RecordingEngine(3);
+    plugin_->engineStartup(engine_);
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+
+  static ScriptInt Call(const ClockCase& c, const std::array<ScriptInt, 4>& args) {
+    void* address = engine_->Function(std::string(c.function));
+    if (address == nullptr) {
+      ADD_FAILURE() << c.function << " was not registered";
+      return 0;
+    }
+    switch (c.arity) {
+      case 2:
+        return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt)>(address)(args[0], args[1]);
+      case 3:
+        return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt)>(address)(args[0], args[1],
+                                                                                       args[2]);
+      default:
+        return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt, ScriptInt)>(address)(
+            args[0], args[1], args[2], args[3]);
+    }
+  }
+
+  static inline RecordingEngine* engine_ = nullptr;
+};
+
+TEST_P(ScriptFunctionTest, ReturnsTheTipCoordinate) {
+  const ClockCase& c = GetParam();
+  std::array<ScriptInt, 4> args{};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    args[i] = c.args[i];
+  }
+  // The whole return register holds the result, sign-extended.
+  EXPECT_EQ(Call(c, args), ScriptInt{c.expected});
+
+  if constexpr (sizeof(ScriptInt) > 4) {
+    // A 64-bit host may pass anything in the high halves.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const auto low = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.args[i]));
+      args[i] = static_cast<ScriptInt>(low | (std::uint64_t{0xA5A5F00D} << 32));
+    }
+    EXPECT_EQ(Call(c, args), ScriptInt{c.expected}) << "with garbage in the high halves";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownTimes, ScriptFunctionTest, ::testing::ValuesIn(kClockCases), CaseTestName);
+
+}  // namespace
+}  // namespace dialwork::testing
