@@ -25,8 +25,7 @@ double MinuteAngle(std::int32_t minute) {
 }
 
 std::int32_t Tip(double direction, double length, std::int32_t centre) {
-  const double product = direction * length;
-  const double truncated = std::trunc(product + static_cast<double>(centre));
+  const double truncated = std::trunc(direction * length + static_cast<double>(centre));
   // |truncated| <= 2^32, so it converts to int64 exactly; the low 32 bits are
   // the result.
   const auto wide = static_cast<std::int64_t>(truncated);

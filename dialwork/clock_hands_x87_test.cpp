@@ -1,0 +1,56 @@
+// The core built to keep its arithmetic in x87 registers (-mfpmath=387): with
+// the precision control at double, as the plug-in's load routine sets it, it
+// gives the SSE build's results; at the x87 default of extended precision it
+// does not.
+#include <gtest/gtest.h>
+
+#include "clock_hands_testing.h"
+#include "x87_precision.h"
+
+namespace dialwork::testing {
+namespace {
+
+// Inputs where extended precision changes the result; `expected` is the
+// double-precision answer. At minute 15 the angle comes out a hair above 0
+// instead of exactly 0, so centre -1 plus a tiny positive offset truncates to
+// 0; at full 32-bit length the hour hand's tip moves by a pixel.
+constexpr ClockCase kPrecisionSensitive[] = {
+    M("MinY", 15, -1, -1),
+    Ms("MinYs", 15, -1, 100, -1),
+    Hs("HourXs", 367, 88, 0, 2147483647, -1997254893),
+};
+
+class X87BuildTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = X87ControlWord();
+    SetX87ControlWord(static_cast<std::uint16_t>((saved_ & ~kX87PrecisionMask) | kX87PrecisionExtended));
+  }
+  void TearDown() override { SetX87ControlWord(saved_); }
+
+private:
+  std::uint16_t saved_ = 0;
+};
+
+TEST_F(X87BuildTest, WithTheLoadTimePrecisionSettingMatchesTheSseResults) {
+  const auto before = X87ControlWord();
+  UseDoublePrecision();
+  ASSERT_EQ(X87ControlWord(), (before & ~kX87PrecisionMask) | kX87PrecisionDouble);
+
+  for (const auto& c : kPrecisionSensitive) {
+    EXPECT_EQ(CallCore(c), c.expected) << c;
+  }
+  for (const auto& c : kClockCases) {
+    EXPECT_EQ(CallCore(c), c.expected) << c;
+  }
+  ExpectCoreMatchesReference(7, 50000);
+}
+
+TEST_F(X87BuildTest, WithExtendedPrecisionDiffersFromTheSseResults) {
+  for (const auto& c : kPrecisionSensitive) {
+    EXPECT_NE(CallCore(c), c.expected) << c;
+  }
+}
+
+}  // namespace
+}  // namespace dialwork::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "clock_hands_cases.h"
+#include "clock_hands_testing.h"
 #include "fake_host.h"
 #include "x87_precision.h"
 
@@ -77,10 +77,7 @@ std::string ExpectedHeader() {
   return header;
 }
 
-class EditorStartupTest : public PluginTest, public ::testing::WithParamInterface<std::int32_t> {
-protected:
-  void TearDown() override { plugin_->editorShutdown(); }
-};
+class EditorStartupTest : public PluginTest, public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(EditorStartupTest, AcceptsVersionOneOrMoreAndRegistersTheHeaderOnce) {
   RecordingEditor editor(GetParam());
@@ -95,6 +92,8 @@ TEST_P(EditorStartupTest, AcceptsVersionOneOrMoreAndRegistersTheHeaderOnce) {
   EXPECT_EQ(editor.calls[0].operation, "RegisterScriptHeader");
   EXPECT_EQ(editor.calls[0].text.size(), 264U);
   EXPECT_EQ(editor.calls[0].text, ExpectedHeader());
+  // The plug-in keeps the editor; let go of it before it goes away.
+  plugin_->editorShutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EditorStartupTest, ::testing::Values(-1, 0, 1, 2, 7));
