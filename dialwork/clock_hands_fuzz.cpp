@@ -1,0 +1,52 @@
+// Feeds arbitrary 32-bit arguments to the eight clock-hand functions and
+// aborts on any difference from the reference formulation.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "clock_hands.h"
+#include "clock_hands_reference.h"
+
+namespace {
+
+using dialwork::reference::Axis;
+using dialwork::reference::Hand;
+
+std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
+  std::uint32_t value = 0;
+  const std::size_t n = size < sizeof value ? size : sizeof value;
+  std::memcpy(&value, data, n);
+  data += n;
+  size -= n;
+  return static_cast<std::int32_t>(value);
+}
+
+void Expect(const char* name, std::int32_t actual, std::int32_t expected) {
+  if (actual != expected) {
+    std::fprintf(stderr, "%s: core %d, reference %d\n", name, actual, expected);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::int32_t hour = Take(data, size);
+  const std::int32_t minute = Take(data, size);
+  const std::int32_t centre = Take(data, size);
+  const std::int32_t length = Take(data, size);
+  using dialwork::reference::Tip;
+  Expect("HourX", dialwork::HourX(hour, minute, centre), Tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
+  Expect("HourY", dialwork::HourY(hour, minute, centre), Tip(Hand::kHour, Axis::kY, hour, minute, centre, 20));
+  Expect("MinX", dialwork::MinX(minute, centre), Tip(Hand::kMinute, Axis::kX, hour, minute, centre, 30));
+  Expect("MinY", dialwork::MinY(minute, centre), Tip(Hand::kMinute, Axis::kY, hour, minute, centre, 30));
+  Expect("HourXs", dialwork::HourXs(hour, minute, centre, length),
+         Tip(Hand::kHour, Axis::kX, hour, minute, centre, length));
+  Expect("HourYs", dialwork::HourYs(hour, minute, centre, length),
+         Tip(Hand::kHour, Axis::kY, hour, minute, centre, length));
+  Expect("MinXs", dialwork::MinXs(minute, centre, length), Tip(Hand::kMinute, Axis::kX, hour, minute, centre, length));
+  Expect("MinYs", dialwork::MinYs(minute, centre, length), Tip(Hand::kMinute, Axis::kY, hour, minute, centre, length));
+  return 0;
+}

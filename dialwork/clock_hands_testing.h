@@ -38,7 +38,10 @@ inline std::string CaseTestName(const ::testing::TestParamInfo<ClockCase>& row) 
   for (int i = 0; i < c.arity; ++i) {
     const auto arg = c.args[static_cast<std::size_t>(i)];
     name += '_';
-    name += arg < 0 ? "m" + std::to_string(-static_cast<std::int64_t>(arg)) : std::to_string(arg);
+    if (arg < 0) {
+      name += 'm';
+    }
+    name += std::to_string(arg < 0 ? -std::int64_t{arg} : std::int64_t{arg});
   }
   return name + '_' + std::to_string(row.index);
 }
