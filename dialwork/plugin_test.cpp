@@ -10,7 +10,9 @@
 #include "fake_host.h"
 #include "x87_precision.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -121,9 +123,72 @@ TEST_F(PluginTest, EditorShutdownWithoutASuccessfulStartupDoesNothing) {
   EXPECT_TRUE(refused.calls.empty());
 }
 
-TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the message box needs an interactive desktop";
+// What a message box shown on the watched thread said, read by a second thread
+// that then presses OK.
+struct SeenBox {
+  DWORD thread = 0;
+  HWND box = nullptr;
+  HWND owner = nullptr;
+  std::string caption;
+  std::string text;
+  bool cancelShown = false;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+  std::array<char, 16> windowClass{};
+  GetClassNameA(window, windowClass.data(), static_cast<int>(windowClass.size()));
+  if (std::strcmp(windowClass.data(), "#32770") != 0 || !IsWindowVisible(window)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+DWORD WINAPI ReadAndCloseBox(LPVOID context) {
+  auto& seen = *static_cast<SeenBox*>(context);
+  for (int attempt = 0; attempt < 1000 && seen.box == nullptr; ++attempt) {
+    EnumThreadWindows(seen.thread, FindDialog, reinterpret_cast<LPARAM>(&seen.box));
+    Sleep(10);
+  }
+  if (seen.box == nullptr) {
+    return 1;
+  }
+  std::array<char, 512> text{};
+  GetWindowTextA(seen.box, text.data(), static_cast<int>(text.size()));
+  seen.caption = text.data();
+  GetDlgItemTextA(seen.box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+  seen.text = text.data();
+  seen.owner = GetWindow(seen.box, GW_OWNER);
+  const HWND cancel = GetDlgItem(seen.box, IDCANCEL);
+  seen.cancelShown = cancel != nullptr && IsWindowVisible(cancel);
+  PostMessageA(seen.box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+#endif
+
+TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
+  const std::string text =
+      "DLL Con le funzioni necessarie a disegnare un orologio analogico. Realizzata da Tobrin.";
+#if defined(_WIN32)
+  // Runs under a virtual X display, so the box really opens.
+  const HWND parent = CreateWindowExA(0, "STATIC", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  SeenBox seen;
+  seen.thread = GetCurrentThreadId();
+  const HANDLE reader = CreateThread(nullptr, 0, ReadAndCloseBox, &seen, 0, nullptr);
+  ASSERT_NE(reader, nullptr);
+  plugin_->editorProperties(parent);
+  WaitForSingleObject(reader, INFINITE);
+  CloseHandle(reader);
+  DestroyWindow(parent);
+
+  ASSERT_NE(seen.box, nullptr) << "no message box appeared";
+  EXPECT_EQ(seen.caption, "Proprio io.");
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.owner, parent);
+  EXPECT_FALSE(seen.cancelShown);
 #else
   // Outside Windows the notice goes to standard error; catch it in a file.
   std::fflush(stderr);
@@ -137,12 +202,10 @@ TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
   close(savedStderr);
 
   std::rewind(capture);
-  std::array<char, 512> text{};
-  const std::size_t length = std::fread(text.data(), 1, text.size() - 1, capture);
+  std::array<char, 512> written{};
+  const std::size_t length = std::fread(written.data(), 1, written.size() - 1, capture);
   std::fclose(capture);
-  EXPECT_EQ(std::string(text.data(), length),
-            "Proprio io.\n"
-            "DLL Con le funzioni necessarie a disegnare un orologio analogico. Realizzata da Tobrin.\n");
+  EXPECT_EQ(std::string(written.data(), length), "Proprio io.\n" + text + "\n");
 #endif
 }
 
