@@ -28,9 +28,6 @@ public:
   std::int32_t version;
 
 protected:
-  AgsEngine() = default;
-  AgsEngine(const AgsEngine&) = default;
-  AgsEngine& operator=(const AgsEngine&) = default;
   ~AgsEngine() = default;
 };
 
@@ -45,9 +42,6 @@ public:
   std::int32_t version;
 
 protected:
-  AgsEditor() = default;
-  AgsEditor(const AgsEditor&) = default;
-  AgsEditor& operator=(const AgsEditor&) = default;
   ~AgsEditor() = default;
 };
 
