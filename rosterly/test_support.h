@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rosterly::testing {
+
+// A fresh directory that is the current directory while the object lives,
+// open to every user so that tests can also work in it unprivileged.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ~ScratchDirectory();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// While it lives, file permissions apply even when the tests run as root:
+// the effective user becomes "nobody" and goes back afterwards.
+class Unprivileged {
+public:
+    Unprivileged();
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    ~Unprivileged();
+
+private:
+    bool switched_ = false;
+};
+
+void write_file(const std::filesystem::path& file, std::string_view bytes);
+std::string read_file(const std::filesystem::path& file);
+// The names of the entries in a directory, sorted.
+std::vector<std::string> list_directory(const std::filesystem::path& directory);
+
+// A names file: the heading and then the lines as given, each ending in CR LF.
+std::string crlf_file(std::string_view heading, const std::vector<std::string>& lines);
+
+// Names each case of a parameterised test after its param's label.
+struct ByLabel {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& test) const
+    {
+        return test.param.label;
+    }
+};
+
+} // namespace rosterly::testing
