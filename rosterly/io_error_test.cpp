@@ -12,6 +12,11 @@ struct MessageCase {
     const char* message;
 };
 
+void PrintTo(const MessageCase& c, std::ostream* out)
+{
+    *out << "errno " << c.error_number;
+}
+
 class IoErrorMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(IoErrorMessage, NamesTheFailureByItsNumber)
@@ -42,6 +47,11 @@ struct FullStopCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const FullStopCase& c, std::ostream* out)
+{
+    *out << '"' << c.message << '"';
+}
 
 class FullStop : public ::testing::TestWithParam<FullStopCase> {};
 

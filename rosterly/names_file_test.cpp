@@ -12,6 +12,7 @@ namespace rosterly {
 namespace {
 
 using testing::crlf_file;
+using testing::PrintTo;
 using testing::ScratchDirectory;
 using testing::Unprivileged;
 using testing::write_file;
@@ -38,11 +39,6 @@ struct ReadCase {
     std::string heading;
     std::vector<std::string> names;  // from slot 1; the slots after them are empty
 };
-
-std::ostream& operator<<(std::ostream& out, const ReadCase& c)
-{
-    return out << c.label;
-}
 
 class ReadingTheNamesFile : public ::testing::TestWithParam<ReadCase> {
 protected:

@@ -11,6 +11,7 @@ namespace rosterly {
 namespace {
 
 using testing::list_directory;
+using testing::PrintTo;
 using testing::read_file;
 using testing::ScratchDirectory;
 using testing::Unprivileged;

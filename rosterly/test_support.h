@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,14 @@ std::vector<std::string> list_directory(const std::filesystem::path& directory);
 
 // A names file: the heading and then the lines as given, each ending in CR LF.
 std::string crlf_file(std::string_view heading, const std::vector<std::string>& lines);
+
+// Prints a parameterised case as its label, in test names and messages.
+template <class Case>
+    requires requires(const Case& c) { c.label; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 // Names each case of a parameterised test after its param's label.
 struct ByLabel {

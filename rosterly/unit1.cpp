@@ -42,7 +42,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 // whole: the limit follows the text down as the user deletes, never up.
 void keepLengthLimit(QLineEdit* box)
 {
-    box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size())));
+    const int limit = std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size()));
+    if (box->maxLength() <= limit)
+        return;
+    const int cursor = box->cursorPosition();
+    box->setMaxLength(limit);  // this sets the text anew, moving the cursor to the end
+    box->setCursorPosition(cursor);
 }
 
 void setName(QLineEdit* box, std::string_view bytes)
@@ -51,6 +56,7 @@ void setName(QLineEdit* box, std::string_view bytes)
     box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
     box->setText(name);
     keepLengthLimit(box);
+    box->setCursorPosition(0);  // a name wider than its box shows its start
 }
 
 // The first character in the text that Windows-1252 has no byte for.
@@ -77,6 +83,15 @@ TForm1::TForm1(QWidget* parent)
     colours.setColor(QPalette::Window, Qt::black);
     setPalette(colours);
     setAutoFillBackground(true);
+    // Where the Windows font is missing, a narrow sans serif comes nearest
+    // in width, so that the captions fit their buttons.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans Narrow")});
+        return true;
+    }();
+    Q_UNUSED(substituted)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);

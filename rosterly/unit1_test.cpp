@@ -19,6 +19,7 @@ namespace {
 
 using rosterly::testing::crlf_file;
 using rosterly::testing::list_directory;
+using rosterly::testing::PrintTo;
 using rosterly::testing::read_file;
 using rosterly::testing::ScratchDirectory;
 using rosterly::testing::Unprivileged;
@@ -187,21 +188,23 @@ TEST_F(Window, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
     openWith(crlf_file("H", {"*Ann", "*" + name25, "*" + longName}));
 
     QLineEdit* shortBox = box(1);
+    shortBox->setCursorPosition(1);
     QTest::keyClicks(shortBox, "abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(shortBox->text(), "Annabcdefghijklmnopq");
+    EXPECT_EQ(shortBox->text(), "Aabcdefghijklmnopqnn");
 
     QLineEdit* longBox = box(2);
     EXPECT_EQ(longBox->text().toStdString(), name25);
-    longBox->end(false);
+    EXPECT_EQ(box(3)->text().toStdString(), longName);
+    longBox->setCursorPosition(10);
     QTest::keyClicks(longBox, "zz");
     EXPECT_EQ(longBox->text().toStdString(), name25);
     QTest::keyClick(longBox, Qt::Key_Backspace);
     QTest::keyClicks(longBox, "zz");
-    EXPECT_EQ(longBox->text().toStdString(), name25.substr(0, 24));
-    for (int i = 0; i < 10; ++i)
-        QTest::keyClick(longBox, Qt::Key_Backspace);
+    EXPECT_EQ(longBox->text().toStdString(), "Abcdefghiklmnopqrstuvwxy");
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(longBox, Qt::Key_Delete);
     QTest::keyClicks(longBox, "0123456789");
-    EXPECT_EQ(longBox->text().toStdString(), name25.substr(0, 14) + "012345");
+    EXPECT_EQ(longBox->text().toStdString(), "Abcdefghi0123stuvwxy");
 }
 
 TEST_F(Window, WithoutANamesFileSaysFileNotFoundAndMakesNoBoxes)
