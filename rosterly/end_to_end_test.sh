@@ -65,6 +65,13 @@ wait_for_exit() {
   status=124
 }
 
+# Closes the window as a window manager does and expects status 0.
+close_expecting_zero() {
+  "$send_close" "$main_title"
+  wait_for_exit
+  [[ $status == 0 ]] || fail "closing the window ended with status $status, expected 0"
+}
+
 # "Exit" ends the program with status 1.
 cp -r "$sample" "$work/exit"
 start_in "$work/exit"
@@ -82,9 +89,7 @@ fi
 cp -r "$sample" "$work/close"
 start_in "$work/close"
 if wait_for_window "$main_title" >/dev/null; then
-  "$send_close" "$main_title"
-  wait_for_exit
-  [[ $status == 0 ]] || fail "closing the window ended with status $status, expected 0"
+  close_expecting_zero
 else
   fail "the window did not appear"
 fi
@@ -99,9 +104,7 @@ if box=$(wait_for_window Rosterly); then
   fi
   xdotool windowfocus --sync "$box" key Return
   if wait_for_window "$main_title" >/dev/null; then
-    "$send_close" "$main_title"
-    wait_for_exit
-    [[ $status == 0 ]] || fail "closing the window ended with status $status, expected 0"
+    close_expecting_zero
   else
     fail "the window did not appear after the error box"
   fi

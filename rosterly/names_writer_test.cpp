@@ -10,6 +10,7 @@
 namespace rosterly {
 namespace {
 
+using testing::FailingCase;
 using testing::list_directory;
 using testing::PrintTo;
 using testing::read_file;
@@ -83,13 +84,7 @@ TEST_F(ReplacingAFile, ReplacesTheOldContentAndKeepsItsPermissions)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-struct ReplaceFailure {
-    const char* label;
-    void (*prepare)();
-    const char* message;
-};
-
-class ReplacingFails : public ReplacingAFile, public ::testing::WithParamInterface<ReplaceFailure> {};
+class ReplacingFails : public ReplacingAFile, public ::testing::WithParamInterface<testing::FailingCase> {};
 
 TEST_P(ReplacingFails, LeavesTheOldFileAndNoTemporaryBehind)
 {
@@ -120,27 +115,11 @@ TEST_P(ReplacingFails, LeavesTheOldFileAndNoTemporaryBehind)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplacingFails,
     ::testing::Values(
-        ReplaceFailure{"read_only_directory",
-                       [] {
-                           std::filesystem::create_directory("dat");
-                           write_file("dat/names.dat", "old names");
-                           std::filesystem::permissions("dat", std::filesystem::perms::owner_read |
-                                                                   std::filesystem::perms::owner_exec |
-                                                                   std::filesystem::perms::others_read |
-                                                                   std::filesystem::perms::others_exec);
-                       },
-                       "File access denied"},
-        ReplaceFailure{"dat_is_a_file", [] { write_file("dat", "not a directory"); }, "Invalid filename"},
-        ReplaceFailure{"target_is_a_directory", [] { std::filesystem::create_directories("dat/names.dat"); },
-                       "File access denied"},
-        ReplaceFailure{"directory_cannot_be_created",
-                       [] {
-                           std::filesystem::permissions(".", std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::owner_exec |
-                                                                 std::filesystem::perms::others_read |
-                                                                 std::filesystem::perms::others_exec);
-                       },
-                       "File access denied"}),
+        FailingCase{"read_only_directory", testing::make_read_only_saved_names, "File access denied"},
+        FailingCase{"dat_is_a_file", [] { write_file("dat", "not a directory"); }, "Invalid filename"},
+        FailingCase{"target_is_a_directory", [] { std::filesystem::create_directories("dat/names.dat"); },
+                    "File access denied"},
+        FailingCase{"directory_cannot_be_created", [] { testing::make_read_only("."); }, "File access denied"}),
     rosterly::testing::ByLabel());
 
 } // namespace

@@ -61,6 +61,20 @@ void write_file(const std::filesystem::path& file, std::string_view bytes)
         throw std::runtime_error("cannot write " + file.string());
 }
 
+void make_read_only(const std::filesystem::path& path)
+{
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
+void make_read_only_saved_names()
+{
+    std::filesystem::create_directory("dat");
+    write_file("dat/names.dat", "old names");
+    make_read_only("dat");
+}
+
 std::string read_file(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

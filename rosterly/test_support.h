@@ -40,12 +40,23 @@ private:
 };
 
 void write_file(const std::filesystem::path& file, std::string_view bytes);
+// Takes away every write right on the file or directory.
+void make_read_only(const std::filesystem::path& path);
+// dat/names.dat holding "old names", in a dat directory nobody may write to.
+void make_read_only_saved_names();
 std::string read_file(const std::filesystem::path& file);
 // The names of the entries in a directory, sorted.
 std::vector<std::string> list_directory(const std::filesystem::path& directory);
 
 // A names file: the heading and then the lines as given, each ending in CR LF.
 std::string crlf_file(std::string_view heading, const std::vector<std::string>& lines);
+
+// A case of a failing operation: how to set the scene and the message expected.
+struct FailingCase {
+    const char* label;
+    void (*prepare)();
+    const char* message;
+};
 
 // Prints a parameterised case as its label, in test names and messages.
 template <class Case>

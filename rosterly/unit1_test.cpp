@@ -18,6 +18,7 @@
 namespace {
 
 using rosterly::testing::crlf_file;
+using rosterly::testing::FailingCase;
 using rosterly::testing::list_directory;
 using rosterly::testing::PrintTo;
 using rosterly::testing::read_file;
@@ -255,6 +256,7 @@ TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
     lines[1] = "+\x81\x8d\x8f\x90\x9d \x80\x9f\xff";  // bytes that only a full code page round-trips
     lines[2] = "";
     lines[3] = "#";
+    lines[6] = "*Maren\nSkelly\n";  // a lone LF is part of a line
     openWith(crlf_file("Heading \xe9", lines));
     box(5)->setText(QStringLiteral(u"Hettie \u201cLark\u201d"));
 
@@ -279,13 +281,7 @@ TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
         EXPECT_EQ(box(slot)->text(), before[static_cast<std::size_t>(slot - 1)]) << slot;
 }
 
-struct SaveFailure {
-    const char* label;
-    void (*prepare)();
-    const char* message;
-};
-
-class SaveFails : public SaveAndRevert, public ::testing::WithParamInterface<SaveFailure> {};
+class SaveFails : public SaveAndRevert, public ::testing::WithParamInterface<FailingCase> {};
 
 TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
 {
@@ -313,16 +309,9 @@ TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFails,
     ::testing::Values(
-        SaveFailure{"into_a_read_only_folder",
-                    [] {
-                        std::filesystem::create_directory("dat");
-                        write_file("dat/names.dat", "old names");
-                        std::filesystem::permissions("dat", std::filesystem::perms::owner_write |
-                                                                std::filesystem::perms::group_write,
-                                                     std::filesystem::perm_options::remove);
-                    },
+        FailingCase{"into_a_read_only_folder", rosterly::testing::make_read_only_saved_names,
                     "The names were not saved to dat/names.dat: File access denied."},
-        SaveFailure{"into_a_dat_that_is_a_file", [] { write_file("dat", "old names"); },
+        FailingCase{"into_a_dat_that_is_a_file", [] { write_file("dat", "old names"); },
                     "The names were not saved to dat/names.dat: Invalid filename."}),
     rosterly::testing::ByLabel());
 
@@ -409,13 +398,7 @@ TEST_F(SaveAndRevert, RevertMakesTheBoxesThatLoadingNeverReached)
     EXPECT_TRUE(box(16)->isVisibleTo(form_.get()));
 }
 
-struct RevertFailure {
-    const char* label;
-    void (*prepare)();
-    const char* message;
-};
-
-class RevertFails : public SaveAndRevert, public ::testing::WithParamInterface<RevertFailure> {};
+class RevertFails : public SaveAndRevert, public ::testing::WithParamInterface<FailingCase> {};
 
 TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
 {
@@ -442,9 +425,9 @@ TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RevertFails,
     ::testing::Values(
-        RevertFailure{"original_missing", [] {},
+        FailingCase{"original_missing", [] {},
                       "The original names could not be read from brackwater.dat: File not found."},
-        RevertFailure{"original_unreadable",
+        FailingCase{"original_unreadable",
                       [] {
                           write_file("brackwater.dat", crlf_file("H", {"*Ann"}));
                           std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
