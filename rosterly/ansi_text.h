@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rosterly {
+
+// Names are bytes in Windows-1252. Every one of the 256 bytes decodes to one
+// character and encodes back to itself, so an untouched name saves unchanged.
+QString decode_ansi(std::string_view bytes);
+
+// The Windows-1252 bytes of the text, or nothing when a character has no
+// byte in that code page.
+std::optional<std::string> encode_ansi(const QString& text);
+
+} // namespace rosterly

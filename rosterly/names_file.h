@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace rosterly {
+
+inline constexpr int kSlotCount = 16;
+
+// Both paths are relative to the current directory.
+inline const std::filesystem::path kSavedNamesFile = std::filesystem::path("dat") / "names.dat";
+inline const std::filesystem::path kOriginalNamesFile = "brackwater.dat";
+
+// dat/names.dat when it exists and is not a directory, else brackwater.dat.
+std::filesystem::path choose_names_file();
+
+// Reads a names file line by line, to the byte. A line ends at CR, and an LF
+// right after that CR belongs to the line end; a lone LF is an ordinary byte.
+// Ctrl-Z (0x1A) and the end of the file end the text: the line they stand in
+// stops there and every later line is empty. Lines of any length come whole.
+// Every failure throws IoError with the system's error number.
+class NamesReader {
+public:
+    NamesReader() = default;
+    NamesReader(const NamesReader&) = delete;
+    NamesReader& operator=(const NamesReader&) = delete;
+    ~NamesReader();
+
+    // Opens choose_names_file(); a chosen file that cannot be opened is an
+    // error, with no fallback to the other one.
+    void open();
+    // Opens the given file; a directory fails as EISDIR.
+    void open(const std::filesystem::path& file);
+    // The next line without its line end; "" past the end of the text.
+    std::string next_line();
+    void close();
+
+private:
+    bool fill();  // false at the physical end of the file
+
+    int fd_ = -1;
+    bool ended_ = false;
+    bool skip_lf_ = false;
+    std::array<char, 4096> buffer_{};
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// A slot's name: its line without the first (marker) character.
+std::string_view slot_name(std::string_view line);
+// A slot's marker: the line's first byte, or '*' for an empty line.
+char slot_marker(std::string_view line);
+
+// A whole names file as read: the heading line, then one line per slot.
+struct NamesFile {
+    std::string heading;
+    std::array<std::string, kSlotCount> lines;
+};
+
+// Opens, reads the heading and the sixteen slot lines, and closes.
+NamesFile read_names_file(const std::filesystem::path& file);
+
+} // namespace rosterly
