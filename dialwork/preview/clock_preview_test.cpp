@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,11 @@ struct TipsCase {
   int hourLength;
   int minuteLength;
 };
+
+void PrintTo(const TipsCase& c, std::ostream* out) {
+  *out << c.hour << ':' << c.minute << " centre (" << c.centre.x << ", " << c.centre.y << ") hour " << c.hourLength
+       << " minute " << c.minuteLength;
+}
 
 class ClockPluginTipsTest : public ::testing::TestWithParam<TipsCase> {
 protected:

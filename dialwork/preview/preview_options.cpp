@@ -32,7 +32,7 @@ ParsedOptions ParsePreviewOptions(const QStringList& arguments) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOptions({
-      {QStringLiteral("plugin"), QStringLiteral("The plug-in library to load."), QStringLiteral("path")},
+      {QStringLiteral("library"), QStringLiteral("The Dialwork library to load (libagsdialwork.so)."), QStringLiteral("path")},
       {QStringLiteral("time"), QStringLiteral("Show this time (24-hour) instead of following the clock."),
        QStringLiteral("HH:MM")},
       {QStringLiteral("hour-length"),
@@ -59,7 +59,7 @@ ParsedOptions ParsePreviewOptions(const QStringList& arguments) {
   }
 
   PreviewOptions& options = parsed.options;
-  options.pluginPath = parser.value(QStringLiteral("plugin"));
+  options.pluginPath = parser.value(QStringLiteral("library"));
   if (parser.isSet(QStringLiteral("time"))) {
     const QTime time = QTime::fromString(parser.value(QStringLiteral("time")), QStringLiteral("H:mm"));
     if (!time.isValid()) {

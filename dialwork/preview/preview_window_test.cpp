@@ -118,7 +118,7 @@ TEST(PreviewWindowTest, WithoutATimeItFollowsTheClock) {
 }
 
 TEST(PreviewOptionsTest, ReadsEveryOption) {
-  const auto parsed = ParsePreviewOptions({QStringLiteral("dialwork-preview"), QStringLiteral("--plugin"),
+  const auto parsed = ParsePreviewOptions({QStringLiteral("dialwork-preview"), QStringLiteral("--library"),
                                            QStringLiteral("/tmp/x.so"), QStringLiteral("--time=7:05"),
                                            QStringLiteral("--hour-length"), QStringLiteral("12"),
                                            QStringLiteral("--minute-length=48"), QStringLiteral("--scale=1")});
@@ -141,6 +141,10 @@ struct BadLine {
   const char* argument;
   const char* error;
 };
+
+void PrintTo(const BadLine& line, std::ostream* out) {
+  *out << line.argument;
+}
 
 class PreviewOptionsErrorTest : public ::testing::TestWithParam<BadLine> {};
 
