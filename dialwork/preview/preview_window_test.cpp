@@ -114,7 +114,9 @@ TEST(PreviewWindowTest, WithoutATimeItFollowsTheClock) {
   EXPECT_TRUE(window.findChild<QCheckBox*>(QStringLiteral("followClock"))->isChecked());
   auto* time = window.findChild<QTimeEdit*>(QStringLiteral("time"));
   EXPECT_FALSE(time->isEnabled());
-  EXPECT_LE(std::abs(time->time().secsTo(QTime::currentTime())), 120);
+  // Within two minutes of now, also across midnight.
+  const int apart = std::abs(time->time().secsTo(QTime::currentTime()));
+  EXPECT_TRUE(apart <= 120 || apart >= 24 * 3600 - 120) << apart;
 }
 
 TEST(PreviewOptionsTest, ReadsEveryOption) {
