@@ -5,32 +5,11 @@
 #include <vector>
 
 #include "ags_host.h"
-#include "plugin.h"
+#include "plugin_host.h"
 
 // A stand-in for the AGS engine and editor: loads the built plug-in by file
 // name as they do, and hands it interface objects that record every call.
 namespace dialwork::testing {
-
-struct HostCall {
-  std::string operation;
-  std::string text;
-  const void* address = nullptr;  // the text's address, or the registered function
-};
-
-class RecordingEngine final : public AgsEngine {
-public:
-  explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
-  ~RecordingEngine() = default;
-
-  void DIALWORK_HOST_CALL AbortGame(const char* message) override;
-  void DIALWORK_HOST_CALL UnusedSlot1() override;
-  void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) override;
-
-  // The address registered under the script name, or null.
-  void* Function(const std::string& name) const;
-
-  std::vector<HostCall> calls;
-};
 
 class RecordingEditor final : public AgsEditor {
 public:
@@ -43,18 +22,6 @@ public:
   void DIALWORK_HOST_CALL UnregisterScriptHeader(const char* header) override;
 
   std::vector<HostCall> calls;
-};
-
-// The plug-in's entry points, looked up by name in the loaded library.
-struct EntryPoints {
-  decltype(&AGS_GetPluginName) getPluginName;
-  decltype(&AGS_EditorStartup) editorStartup;
-  decltype(&AGS_EditorShutdown) editorShutdown;
-  decltype(&AGS_EditorProperties) editorProperties;
-  decltype(&AGS_EditorSaveGame) editorSaveGame;
-  decltype(&AGS_EditorLoadGame) editorLoadGame;
-  decltype(&AGS_EngineStartup) engineStartup;
-  decltype(&AGS_PluginV2) pluginV2;
 };
 
 // Loads the built plug-in once per process (later calls return the same

@@ -9,13 +9,11 @@ presets=(default sanitize fuzz windows-x86 windows-x64)
 jobs=$(nproc)
 passed=0
 failed=0
-for preset in "${presets[@]}"; do
-  echo "=== ${preset}"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+# run_tests <test preset>: runs ctest and adds its counts to the totals.
+run_tests() {
+  local log status=0 line
   log=$(mktemp)
-  status=0
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log" || status=$?
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
   rm -f "$log"
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
@@ -23,10 +21,26 @@ for preset in "${presets[@]}"; do
     passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
   fi
   if ((status != 0)); then
-    echo "ctest failed for preset ${preset}" >&2
+    echo "ctest failed for preset $1" >&2
     [[ $line ]] || failed=$((failed + 1))
   fi
+}
+
+for preset in "${presets[@]}"; do
+  echo "=== ${preset}"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  run_tests "$preset"
 done
+
+# The kits, from the builds above, opened and checked.
+echo "=== kits"
+if scripts/package.sh --no-deps; then
+  run_tests kits
+else
+  echo "packaging failed" >&2
+  failed=$((failed + 1))
+fi
 
 echo "total: ${passed} passed, ${failed} failed"
 ((failed == 0))

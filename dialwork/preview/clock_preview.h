@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin_host.h"
+
+// The preview's view of the plug-in: the built library loaded and started as
+// the engine starts it, and the hand tips its script functions give.
+namespace dialwork::preview {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// One call of a script function, as a game script would write it.
+struct ScriptCall {
+  std::string function;
+  std::vector<int> arguments;
+  int result = 0;
+
+  // "HourX(4, 45, 100) = 112"
+  std::string Text() const;
+};
+
+struct HandTips {
+  Point hour;
+  Point minute;
+  std::array<ScriptCall, 4> calls;  // hour x, hour y, minute x, minute y
+};
+
+class ClockPlugin {
+public:
+  // Loads the library and starts it with a version 3 engine interface. Throws
+  // std::runtime_error when the library cannot be loaded, is not an AGS
+  // plug-in, aborts the start-up or leaves one of the eight functions out.
+  explicit ClockPlugin(const std::string& path);
+  ClockPlugin(const ClockPlugin&) = delete;
+  ClockPlugin& operator=(const ClockPlugin&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const std::string& Name() const { return name_; }
+
+  // Where the hands end for the time around the centre, from the plug-in's
+  // functions as a script calls them: a length of 0 takes the plug-in's own
+  // lengths (HourX, HourY, MinX, MinY), any other the functions ending in s.
+  HandTips Tips(int hour, int minute, Point centre, int hourLength, int minuteLength) const;
+
+private:
+  using Script2 = ScriptInt (*)(ScriptInt, ScriptInt);
+  using Script3 = ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt);
+  using Script4 = ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt, ScriptInt);
+
+  template <typename Function>
+  Function Registered(const char* name) const;
+
+  std::string path_;
+  std::string name_;
+  // The plug-in keeps the engine's address, so the engine stays put.
+  RecordingEngine engine_{3};
+  Script3 hourX_, hourY_;
+  Script2 minX_, minY_;
+  Script4 hourXs_, hourYs_;
+  Script3 minXs_, minYs_;
+};
+
+}  // namespace dialwork::preview
