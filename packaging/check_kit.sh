@@ -67,20 +67,20 @@ functions=(HourX HourY MinX MinY HourXs HourYs MinXs MinYs)
 case $kind in
   dialwork)
     check_exports=$(realpath "$3")
-    expect_files agsdialwork.dll agsdialwork64.dll Linux/lib64/libagsdialwork.so \
+    expect_files agsdialwork.dll Windows/x64/agsdialwork.dll Linux/lib64/libagsdialwork.so \
                  agsdialwork-header.txt agsdialwork-guide.txt
     expect_format agsdialwork.dll pei-i386
-    expect_format agsdialwork64.dll pei-x86-64
+    expect_format Windows/x64/agsdialwork.dll pei-x86-64
     expect_format Linux/lib64/libagsdialwork.so elf64-x86-64
     expect_exports agsdialwork.dll objdump
-    expect_exports agsdialwork64.dll objdump
+    expect_exports Windows/x64/agsdialwork.dll objdump
     expect_exports Linux/lib64/libagsdialwork.so nm
     expect_libraries_found Linux/lib64/libagsdialwork.so
     for f in "${functions[@]}"; do
       grep -q "^import int $f (" "$work/agsdialwork-header.txt" || fail "the script header does not import $f"
     done
     [[ $(wc -l <"$work/agsdialwork-header.txt") == 8 ]] || fail "the script header is not eight lines"
-    expect_mentions agsdialwork-guide.txt "${functions[@]}" "Use plugin" Linux/lib64 agsdialwork64.dll
+    expect_mentions agsdialwork-guide.txt "${functions[@]}" "Use plugin" Linux/lib64 Windows/x64
     ;;
   rosterly)
     top=$(basename "$kit" .tar.gz)
