@@ -9,6 +9,11 @@ namespace {
 constexpr const char* kCodePage = "windows-1252";
 }
 
+bool ansi_code_page_available()
+{
+    return QStringDecoder(kCodePage).isValid() && QStringEncoder(kCodePage).isValid();
+}
+
 QString decode_ansi(std::string_view bytes)
 {
     QStringDecoder decoder(kCodePage);
@@ -19,7 +24,7 @@ std::optional<std::string> encode_ansi(const QString& text)
 {
     QStringEncoder encoder(kCodePage);
     const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    if (!encoder.isValid() || encoder.hasError())
         return std::nullopt;
     return bytes.toStdString();
 }

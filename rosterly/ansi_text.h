@@ -8,6 +8,11 @@
 
 namespace rosterly {
 
+// Whether this Qt can convert Windows-1252 (it takes the code page from ICU).
+// Without it names would read as empty and save as nothing, so the program
+// refuses to start.
+bool ansi_code_page_available();
+
 // Names are bytes in Windows-1252. Every one of the 256 bytes decodes to one
 // character and encodes back to itself, so an untouched name saves unchanged.
 QString decode_ansi(std::string_view bytes);

@@ -5,6 +5,11 @@
 namespace rosterly {
 namespace {
 
+TEST(AnsiText, IsAvailableInThisQt)
+{
+    EXPECT_TRUE(ansi_code_page_available());
+}
+
 TEST(AnsiText, EveryByteDecodesToOneCharacterAndEncodesBackToItself)
 {
     for (int value = 0; value < 256; ++value) {

@@ -1,7 +1,9 @@
+#include "ansi_text.h"
 #include "unit1.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
@@ -10,8 +12,13 @@ int main(int argc, char* argv[])
     // appended to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Rosterly"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rosterly.png")));
+    if (!rosterly::ansi_code_page_available()) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QStringLiteral("This Qt cannot read Windows-1252 text, the code page of the game's "
+                                             "names (it needs Qt built with ICU)."));
+        return 2;
+    }
     TForm1 window;
-    Form1 = &window;
     window.show();
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -151,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EACCES, "File access denied"},
         OpenFailure{"original_is_a_directory", [] { std::filesystem::create_directory("brackwater.dat"); }, EISDIR,
                     "File access denied"},
+        // A named pipe would otherwise wait for a writer for ever.
+        OpenFailure{"saved_is_a_named_pipe",
+                    [] {
+                        std::filesystem::create_directory("dat");
+                        ASSERT_EQ(::mkfifo("dat/names.dat", 0644), 0);
+                    },
+                    EACCES, "File access denied"},
         // The saved file was chosen, so its failure stands; the original is not tried.
         OpenFailure{"saved_unreadable_beside_a_readable_original",
                     [] {

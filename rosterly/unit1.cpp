@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -36,6 +38,25 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(place);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// The Windows font is narrow; where a wider one stands in for it, a long
+// caption would be cut at both ends. Narrow the caption's font just enough to
+// fit its button instead.
+void fitCaption(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    QFont font = button->font();
+    for (int stretch = QFont::Unstretched; stretch > QFont::UltraCondensed; stretch -= 5) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(button->text()) <= room)
+            break;
+    }
+    if (font.stretch() != QFont::Unstretched)
+        button->setFont(font);
 }
 
 // Typing stops at 20 characters, but a longer name from the file shows
@@ -76,6 +97,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    // FormCreate runs inside the constructor; Form1 already names the window then.
+    Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Rosterly For Halvercourt"));
     setFixedSize(406, 399);
@@ -84,7 +107,7 @@ TForm1::TForm1(QWidget* parent)
     setPalette(colours);
     setAutoFillBackground(true);
     // Where the Windows font is missing, a narrow sans serif comes nearest
-    // in width, so that the captions fit their buttons.
+    // to its width.
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                    {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
@@ -111,6 +134,8 @@ TForm1::TForm1(QWidget* parent)
     Annulla = makeButton(this, "Annulla", QStringLiteral("Revert to original names."), {144, 312, 121, 41});
     Button1 = makeButton(this, "Button1", QStringLiteral("Exit"), {272, 312, 121, 41});
     Button2 = makeButton(this, "Button2", QStringLiteral("About..."), {16, 360, 377, 25});
+    for (QPushButton* button : {Salva, Annulla, Button1, Button2})
+        fitCaption(button);
     setTabOrder(Salva, Annulla);
     setTabOrder(Annulla, Button1);
     setTabOrder(Button1, Button2);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +125,21 @@ TEST_F(Window, HasItsCaptionFixedSizeBlackBackgroundFontAndButtons)
         EXPECT_EQ(button->text(), e.caption);
         EXPECT_EQ(button->geometry(), e.place) << e.name;
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor) << e.name;
+    }
+}
+
+TEST_F(Window, ShowsEveryButtonCaptionWhole)
+{
+    openWith(crlf_file("H", starredNames(kNames)));
+
+    for (auto* button : form_->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room.width())
+            << button->objectName().toStdString();
+        EXPECT_EQ(button->font().family(), "MS Sans Serif");
+        EXPECT_EQ(button->font().pixelSize(), 11);
     }
 }
 

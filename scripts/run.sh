@@ -18,7 +18,7 @@ fi
 
 screenshot=$root/build/rosterly-screenshot.png
 export program screenshot XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" bash -c '
+"$root/scripts/with-xvfb" -s "-screen 0 640x480x24" bash -c '
   set -euo pipefail
   "$program" &
   pid=$!

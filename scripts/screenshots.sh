@@ -17,7 +17,7 @@ cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export root XDG_RUNTIME_DIR=$runtime
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+"$root/scripts/with-xvfb" -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   # shoot <png> <program> [<argument>...]: starts the program, waits for its
   # window, saves it and ends the program.
