@@ -133,6 +133,7 @@ struct SeenBox {
   std::string caption;
   std::string text;
   bool cancelShown = false;
+  bool informationIcon = false;
 };
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
@@ -162,6 +163,14 @@ DWORD WINAPI ReadAndCloseBox(LPVOID context) {
   seen.owner = GetWindow(seen.box, GW_OWNER);
   const HWND cancel = GetDlgItem(seen.box, IDCANCEL);
   seen.cancelShown = cancel != nullptr && IsWindowVisible(cancel);
+  // The box shows its icon in a static control, whose id differs between
+  // Windows and Wine: look for the child that holds an icon.
+  for (HWND child = GetWindow(seen.box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    if (icon != nullptr) {
+      seen.informationIcon = icon == LoadIcon(nullptr, IDI_INFORMATION);
+    }
+  }
   PostMessageA(seen.box, WM_COMMAND, IDOK, 0);
   return 0;
 }
@@ -189,6 +198,7 @@ TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
   EXPECT_EQ(seen.text, text);
   EXPECT_EQ(seen.owner, parent);
   EXPECT_FALSE(seen.cancelShown);
+  EXPECT_TRUE(seen.informationIcon);
 #else
   // Outside Windows the notice goes to standard error; catch it in a file.
   std::fflush(stderr);
