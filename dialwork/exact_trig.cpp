@@ -201,7 +201,7 @@ double SinOrCosOfReduced(double x, double k, bool wantSine) {
   return wantSine && r.hi < 0 ? -value : value;
 }
 
-// cos(x - turnsBack * pi/2) for 1e-9 < |x| < 2^28.
+// cos(x - turnsBack * pi/2) for 2^-27 <= |x| < 2^28.
 double CosTurnedBack(double x, unsigned turnsBack) {
   // Adding and taking away 1.5 * 2^52 rounds to an integer, without a call.
   const double k = (x * kTwoOverPi + 0x1.8p52) - 0x1.8p52;

@@ -17,23 +17,42 @@
 namespace dialwork {
 namespace {
 
-constexpr double kDegreeFactor = 0.017444444444444446;
-constexpr double kMinuteFactor = 0.10466666666666667;
-
-double HourAngle(std::int64_t degrees) { return static_cast<double>(degrees) * kDegreeFactor - 1.57; }
-double MinuteAngle(std::int64_t minute) { return static_cast<double>(minute) * kMinuteFactor - 1.57; }
-
 // Angles with their correctly rounded cosine and sine, worked out in quad
-// precision: clock-hand angles that come nearest to a multiple of pi/2 of all
-// 2^32 degrees and all 2^32 minutes, where the reduction cancels the most,
-// and a few more.
+// precision: the angle of 3:00; the hour angles, then the minute angles, that
+// come nearest to a multiple of pi/2 of all 2^32 degrees and all 2^32
+// minutes, where the reduction cancels the most (within 2^-34); a few plain
+// ones; and the minute angle of minute -1744252158.
 struct KnownValues {
   double angle;
   double cos;
   double sin;
 };
 constexpr KnownValues kKnown[] = {
-    {0.0, 1.0, 0.0},
+    {0x1p-52, 0x1p+0, 0x1p-52},
+    {0x1.7253ce0048d16p+23, -0x1.1ed7ee01cfe95p-32, 0x1p+0},
+    {-0x1.7253ce0048d16p+24, -0x1p+0, 0x1.1ed7ee01cfe95p-31},
+    {0x1.7253ce0048d16p+24, -0x1p+0, -0x1.1ed7ee01cfe95p-31},
+    {-0x1.bbb0fceefd7f4p+24, -0x1.39b452f064368p-31, 0x1p+0},
+    {0x1.bbb0fceefd7f4p+24, -0x1.39b452f064368p-31, -0x1p+0},
+    {-0x1.028715eed9169p+24, -0x1p+0, -0x1.c92049f14c2b3p-31},
+    {0x1.028715eed9169p+24, -0x1p+0, 0x1.c92049f14c2b3p-31},
+    {0x1.28f69f1194238p+24, -0x1.bbb2177a02049p-30, 0x1p+0},
+    {-0x1.028715eed9169p+25, 0x1p+0, 0x1.c92049f14c2b3p-30},
+    {0x1.028715eed9169p+25, 0x1p+0, -0x1.c92049f14c2b3p-30},
+    {-0x1.97026577a3285p+25, 0x1.adc64ee944d37p-35, -0x1p+0},
+    {0x1.97026577a3285p+25, 0x1.adc64ee944d37p-35, 0x1p+0},
+    {0x1.97026577a3285p+26, -0x1p+0, 0x1.adc64ee944d37p-34},
+    {-0x1.97026577a3285p+27, 0x1p+0, 0x1.adc64ee944d37p-33},
+    {0x1.97026577a3285p+27, 0x1p+0, -0x1.adc64ee944d37p-33},
+    {-0x1.1f5abcc8e5604p+27, -0x1p+0, 0x1.3a1885d57fe06p-31},
+    {-0x1.f477d1cd65b7ap+26, 0x1.1ea5d48f42146p-30, -0x1p+0},
+    {0x1.e1400d3c08313p+26, 0x1.a0d5b28b6db76p-30, -0x1p+0},
+    {-0x1.28f69f1194238p+24, -0x1.bbb2177a02049p-30, -0x1p+0},
+    {0x1.28f69f1194238p+24, -0x1.bbb2177a02049p-30, 0x1p+0},
+    {0x1.8p+0, 0x1.21bd54fc5f9a7p-4, 0x1.feb7a9b2c6d8bp-1},
+    {-0x1.2p+3, -0x1.d27faa6a6196bp-1, -0x1.a6026360c2f91p-2},
+    {0x1.fffffffp+27, -0x1.3c78ca5b8e438p-1, -0x1.927ab2823b59ap-1},
+    {-0x1.5c371898c49bap+27, 0x1.41839f1d18358p-1, 0x1.8e767e3762327p-1},
 };
 
 TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost) {
@@ -48,7 +67,9 @@ TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost) 
 TEST(ExactTrigTest, KeepsTheSignOfZeroAndLeavesLargerAnglesToTheLibrary) {
   EXPECT_TRUE(std::signbit(ExactSin(-0.0)));
   EXPECT_EQ(ExactCos(-0.0), 1.0);
-  for (const double angle : {0x1p28, -0x1p28, 1e300}) {
+  for (const double constant : {0x1p28, -0x1p28, 1e300}) {
+    // Kept from the compiler, which would fold std::cos of a constant exactly.
+    const volatile double angle = constant;
     EXPECT_EQ(ExactCos(angle), std::cos(angle)) << angle;
     EXPECT_EQ(ExactSin(angle), std::sin(angle)) << angle;
   }
@@ -64,6 +85,12 @@ TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples) {
 }
 
 #if defined(DIALWORK_HAVE_QUADMATH)
+
+constexpr double kDegreeFactor = 0.017444444444444446;
+constexpr double kMinuteFactor = 0.10466666666666667;
+
+double HourAngle(std::int64_t degrees) { return static_cast<double>(degrees) * kDegreeFactor - 1.57; }
+double MinuteAngle(std::int64_t minute) { return static_cast<double>(minute) * kMinuteFactor - 1.57; }
 
 // pi/2 rounded to quad precision.
 __float128 QuadHalfPi() { return acosq(0); }
