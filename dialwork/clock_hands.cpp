@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "exact_trig.h"
+
 namespace dialwork {
 namespace {
 
@@ -35,35 +37,35 @@ std::int32_t Tip(double direction, double length, std::int32_t centre) {
 }  // namespace
 
 std::int32_t HourX(std::int32_t hour, std::int32_t minute, std::int32_t centreX) {
-  return Tip(std::cos(HourAngle(hour, minute)), kHourHandLength, centreX);
+  return Tip(ExactCos(HourAngle(hour, minute)), kHourHandLength, centreX);
 }
 
 std::int32_t HourY(std::int32_t hour, std::int32_t minute, std::int32_t centreY) {
-  return Tip(std::sin(HourAngle(hour, minute)), kHourHandLength, centreY);
+  return Tip(ExactSin(HourAngle(hour, minute)), kHourHandLength, centreY);
 }
 
 std::int32_t MinX(std::int32_t minute, std::int32_t centreX) {
-  return Tip(std::cos(MinuteAngle(minute)), kMinuteHandLength, centreX);
+  return Tip(ExactCos(MinuteAngle(minute)), kMinuteHandLength, centreX);
 }
 
 std::int32_t MinY(std::int32_t minute, std::int32_t centreY) {
-  return Tip(std::sin(MinuteAngle(minute)), kMinuteHandLength, centreY);
+  return Tip(ExactSin(MinuteAngle(minute)), kMinuteHandLength, centreY);
 }
 
 std::int32_t HourXs(std::int32_t hour, std::int32_t minute, std::int32_t centreX, std::int32_t length) {
-  return Tip(std::cos(HourAngle(hour, minute)), static_cast<double>(length), centreX);
+  return Tip(ExactCos(HourAngle(hour, minute)), static_cast<double>(length), centreX);
 }
 
 std::int32_t HourYs(std::int32_t hour, std::int32_t minute, std::int32_t centreY, std::int32_t length) {
-  return Tip(std::sin(HourAngle(hour, minute)), static_cast<double>(length), centreY);
+  return Tip(ExactSin(HourAngle(hour, minute)), static_cast<double>(length), centreY);
 }
 
 std::int32_t MinXs(std::int32_t minute, std::int32_t centreX, std::int32_t length) {
-  return Tip(std::cos(MinuteAngle(minute)), static_cast<double>(length), centreX);
+  return Tip(ExactCos(MinuteAngle(minute)), static_cast<double>(length), centreX);
 }
 
 std::int32_t MinYs(std::int32_t minute, std::int32_t centreY, std::int32_t length) {
-  return Tip(std::sin(MinuteAngle(minute)), static_cast<double>(length), centreY);
+  return Tip(ExactSin(MinuteAngle(minute)), static_cast<double>(length), centreY);
 }
 
 }  // namespace dialwork

@@ -1,11 +1,12 @@
 // The eight clock-hand functions as a game script reaches them, through the
 // addresses the plug-in registers with the engine, beside the bare cosine and
-// sine they are built on.
+// sine they are built on and the library's own.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
 
+#include "exact_trig.h"
 #include "fake_host.h"
 
 namespace dialwork::testing {
@@ -85,6 +86,8 @@ double Sin(double angle) { return std::sin(angle); }
 
 BENCHMARK(Baseline<Cos>)->Name("std::cos");
 BENCHMARK(Baseline<Sin>)->Name("std::sin");
+BENCHMARK(Baseline<ExactCos>)->Name("ExactCos");
+BENCHMARK(Baseline<ExactSin>)->Name("ExactSin");
 BENCHMARK_CAPTURE(HourFunction, HourX, "HourX");
 BENCHMARK_CAPTURE(HourFunction, HourY, "HourY");
 BENCHMARK_CAPTURE(MinuteFunction, MinX, "MinX");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "clock_hands_testing.h"
+#include "clock_hands_wide_cases.h"
 
 namespace dialwork::testing {
 namespace {
@@ -15,8 +16,19 @@ TEST_P(KnownTimesTest, CoreGivesTheKnownTip) {
 
 INSTANTIATE_TEST_SUITE_P(Core, KnownTimesTest, ::testing::ValuesIn(kClockCases), CaseTestName);
 
+TEST(ClockHandsTest, GivesTheKnownPixelsAcrossThe32BitRange) {
+  for (const auto& c : kWideRangeCases) {
+    EXPECT_EQ(CallCore(c), c.expected) << c;
+  }
+}
+
 TEST(ClockHandsTest, AgreesWithAnIndependentFormulationAcrossThe32BitRange) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the formulation uses this runtime's cos and sin, which miss by a pixel on large angles; "
+                  "the wide-range table stands in";
+#else
   ExpectCoreMatchesReference(20261215, 150000);
+#endif
 }
 
 }  // namespace
