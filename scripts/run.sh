@@ -17,19 +17,6 @@ if [[ -n ${DISPLAY:-} ]]; then
 fi
 
 screenshot=$root/build/rosterly-screenshot.png
-export program screenshot XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-"$root/scripts/with-xvfb" -s "-screen 0 640x480x24" bash -c '
-  set -euo pipefail
-  "$program" &
-  pid=$!
-  trap "kill $pid 2>/dev/null || true" EXIT
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^Rosterly For Halvercourt\$" 2>/dev/null | head -1) && break
-    sleep 0.1
-  done
-  [[ -n $window ]] || { echo "run: the window did not appear" >&2; exit 1; }
-  sleep 0.5  # let it paint
-  import -window "$window" "$screenshot"
-'
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+"$root/scripts/with-xvfb" -s "-screen 0 640x480x24" "$root/scripts/screenshot-window" "$screenshot" "$program"
 echo "No display: Rosterly ran on a virtual display; its screenshot is $screenshot"
