@@ -10,8 +10,8 @@
 // purpose: a class with no implementation in view in an internal-linkage scope
 // invites the compiler to devirtualise calls into the host.
 
-#if defined(_WIN32) && defined(__i386__)
-#define DIALWORK_HOST_CALL __attribute__((stdcall))
+#if defined(_WIN32) && !defined(_WIN64)
+#define DIALWORK_HOST_CALL __stdcall
 #else
 #define DIALWORK_HOST_CALL
 #endif

@@ -13,6 +13,8 @@
 namespace dialwork {
 namespace {
 
+// The host's interface objects, owned by the host. The engine's is kept for
+// the life of the library, as the host expects of a plug-in.
 AgsEditor* gEditor = nullptr;
 AgsEngine* gEngine = nullptr;
 
@@ -95,18 +97,18 @@ void AGS_EditorLoadGame(char* /*buffer*/, int /*bufferSize*/) {}
 
 void AGS_EngineStartup(AgsEngine* engine) {
   gEngine = engine;
-  if (engine->version < 3) {
+  if (gEngine->version < 3) {
     // The abort does not come back from a real engine; if it does, carry on.
-    engine->AbortGame(kEngineTooOld);
+    gEngine->AbortGame(kEngineTooOld);
   }
-  Register(*engine, "HourX", &ScriptHourX);
-  Register(*engine, "HourY", &ScriptHourY);
-  Register(*engine, "MinX", &ScriptMinX);
-  Register(*engine, "MinY", &ScriptMinY);
-  Register(*engine, "HourXs", &ScriptHourXs);
-  Register(*engine, "HourYs", &ScriptHourYs);
-  Register(*engine, "MinXs", &ScriptMinXs);
-  Register(*engine, "MinYs", &ScriptMinYs);
+  Register(*gEngine, "HourX", &ScriptHourX);
+  Register(*gEngine, "HourY", &ScriptHourY);
+  Register(*gEngine, "MinX", &ScriptMinX);
+  Register(*gEngine, "MinY", &ScriptMinY);
+  Register(*gEngine, "HourXs", &ScriptHourXs);
+  Register(*gEngine, "HourYs", &ScriptHourYs);
+  Register(*gEngine, "MinXs", &ScriptMinXs);
+  Register(*gEngine, "MinYs", &ScriptMinYs);
 }
 
 int AGS_PluginV2() {

@@ -8,7 +8,7 @@ root=$PWD
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target rosterly
-program=$root/build/default/rosterly/rosterly
+program=$root/build/default/rosterly/qt/rosterly
 
 # The names file is found relative to the current directory.
 cd rosterly/sample

@@ -16,10 +16,10 @@ export root XDG_RUNTIME_DIR=$runtime
 "$root/scripts/with-xvfb" -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   "$root/scripts/screenshot-window" "$root/docs/preview.png" \
-    "$root/build/default/dialwork/preview/dialwork-preview" --time 10:10 --hour-length 28 --minute-length 40
+    "$root/build/default/dialwork/dialwork-preview" --time 10:10 --hour-length 28 --minute-length 40
   echo "saved $root/docs/preview.png"
   # Rosterly finds the names file in the current folder.
   cd "$root/rosterly/sample"
-  "$root/scripts/screenshot-window" "$root/docs/rosterly.png" "$root/build/default/rosterly/rosterly"
+  "$root/scripts/screenshot-window" "$root/docs/rosterly.png" "$root/build/default/rosterly/qt/rosterly"
   echo "saved $root/docs/rosterly.png"
 '

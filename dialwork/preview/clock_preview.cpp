@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "plugin_loader.h"
+
 namespace dialwork::preview {
 
 std::string ScriptCall::Text() const {
@@ -12,9 +14,22 @@ std::string ScriptCall::Text() const {
   return text + ") = " + std::to_string(result);
 }
 
+void PreviewEngine::AbortGame(const char* message) {
+  if (!abortMessage) {
+    abortMessage = message != nullptr ? message : "";
+  }
+}
+
+void PreviewEngine::RegisterScriptFunction(const char* name, void* address) {
+  if (name != nullptr) {
+    functions[name] = address;
+  }
+}
+
 template <typename Function>
 Function ClockPlugin::Registered(const char* name) const {
-  void* address = engine_.Function(name);
+  const auto found = engine_.functions.find(name);
+  void* address = found != engine_.functions.end() ? found->second : nullptr;
   if (address == nullptr) {
     throw std::runtime_error(path_ + " did not register the script function " + name);
   }
@@ -26,10 +41,8 @@ ClockPlugin::ClockPlugin(const std::string& path) : path_(path) {
   const char* name = entry.getPluginName();
   name_ = name != nullptr ? name : "";
   entry.engineStartup(&engine_);
-  for (const auto& call : engine_.calls) {
-    if (call.operation == "AbortGame") {
-      throw std::runtime_error(path + " stopped the engine: " + call.text);
-    }
+  if (engine_.abortMessage) {
+    throw std::runtime_error(path + " stopped the engine: " + *engine_.abortMessage);
   }
   hourX_ = Registered<Script3>("HourX");
   hourY_ = Registered<Script3>("HourY");

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "plugin_host.h"
+#include "ags_host.h"
+#include "plugin.h"
 
 // The preview's view of the plug-in: the built library loaded and started as
 // the engine starts it, and the hand tips its script functions give.
@@ -31,6 +33,21 @@ struct HandTips {
   Point hour;
   Point minute;
   std::array<ScriptCall, 4> calls;  // hour x, hour y, minute x, minute y
+};
+
+// The engine interface the preview hands the plug-in: it keeps the functions
+// registered by name and the message of an abort.
+class PreviewEngine final : public AgsEngine {
+public:
+  PreviewEngine() { version = 3; }
+  ~PreviewEngine() = default;
+
+  void DIALWORK_HOST_CALL AbortGame(const char* message) override;
+  void DIALWORK_HOST_CALL UnusedSlot1() override {}
+  void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) override;
+
+  std::optional<std::string> abortMessage;
+  std::map<std::string, void*> functions;
 };
 
 class ClockPlugin {
@@ -61,7 +78,7 @@ private:
   std::string path_;
   std::string name_;
   // The plug-in keeps the engine's address, so the engine stays put.
-  RecordingEngine engine_{3};
+  PreviewEngine engine_;
   Script3 hourX_, hourY_;
   Script2 minX_, minY_;
   Script4 hourXs_, hourYs_;

@@ -1,6 +1,7 @@
 #include "preview_options.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 #include "clock_face.h"
@@ -80,5 +81,9 @@ ParsedOptions ParsePreviewOptions(const QStringList& arguments) {
 
 QString DefaultPluginPath(const QString& programFolder) {
   const QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
-  return QFileInfo::exists(beside) ? beside : QStringLiteral(DIALWORK_PLUGIN_PATH);
+  const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM "/libagsdialwork.so"));
+  if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+    return installed;
+  }
+  return beside;
 }

@@ -26,5 +26,6 @@ struct ParsedOptions {
 ParsedOptions ParsePreviewOptions(const QStringList& arguments);
 
 // The plug-in the preview loads when none is given: the one beside the
-// program, else the one this build made.
+// program (as in the build folder), else the one a GNU-layout install puts
+// in the library folder, else the path beside the program, to name in errors.
 QString DefaultPluginPath(const QString& programFolder);

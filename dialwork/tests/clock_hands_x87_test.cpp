@@ -4,7 +4,8 @@
 // does not.
 #include <gtest/gtest.h>
 
-#include "clock_hands_testing.h"
+#include "clock_hands_cases.h"
+#include "x87_control_word.h"
 #include "x87_precision.h"
 
 namespace dialwork::testing {

@@ -1,4 +1,4 @@
-#include "clock_hands_reference.h"
+#include "reference_clock_hands.h"
 
 #include <cmath>
 

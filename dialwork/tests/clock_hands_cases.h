@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "clock_hands.h"
-#include "clock_hands_reference.h"
+#include "reference_clock_hands.h"
 
 namespace dialwork::testing {
 

@@ -9,6 +9,9 @@
 #include <QTimeEdit>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
 
 #include "clock_face.h"
 #include "clock_hands.h"
@@ -168,10 +171,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"Positional", "extra", "unexpected argument \"extra\""}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
 
-TEST(PreviewOptionsTest, DefaultPluginIsTheOneBesideTheProgramElseTheBuildsOwn) {
-  EXPECT_EQ(DefaultPluginPath(QStringLiteral("/nonexistent")), QStringLiteral(DIALWORK_PLUGIN_PATH));
+TEST(PreviewOptionsTest, DefaultPluginIsTheOneBesideTheProgramElseTheInstalledOne) {
+  EXPECT_EQ(DefaultPluginPath(QStringLiteral("/nonexistent/bin")), QStringLiteral("/nonexistent/bin/libagsdialwork.so"));
   const QString folder = QFileInfo(QStringLiteral(DIALWORK_PLUGIN_PATH)).absolutePath();
   EXPECT_EQ(DefaultPluginPath(folder), folder + QStringLiteral("/libagsdialwork.so"));
+
+  QTemporaryDir prefix;
+  ASSERT_TRUE(prefix.isValid());
+  const QString bin = prefix.path() + QStringLiteral("/bin");
+  const QString lib = QDir::cleanPath(bin + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM));
+  ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(lib));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(DIALWORK_PLUGIN_PATH), lib + QStringLiteral("/libagsdialwork.so")));
+  EXPECT_EQ(DefaultPluginPath(bin), lib + QStringLiteral("/libagsdialwork.so"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock_hands_testing.h"
+#include "clock_hands_cases.h"
 
 namespace dialwork::testing {
 

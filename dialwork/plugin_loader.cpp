@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "plugin_loader.h"
 
 #include <stdexcept>
 
@@ -9,27 +9,6 @@
 #endif
 
 namespace dialwork {
-
-void RecordingEngine::AbortGame(const char* message) {
-  calls.push_back({"AbortGame", message, message});
-}
-
-void RecordingEngine::UnusedSlot1() {
-  calls.push_back({"UnusedSlot1", {}, nullptr});
-}
-
-void RecordingEngine::RegisterScriptFunction(const char* name, void* address) {
-  calls.push_back({"RegisterScriptFunction", name, address});
-}
-
-void* RecordingEngine::Function(const std::string& name) const {
-  for (const auto& call : calls) {
-    if (call.operation == "RegisterScriptFunction" && call.text == name) {
-      return const_cast<void*>(call.address);
-    }
-  }
-  return nullptr;
-}
 
 namespace {
 
@@ -44,6 +23,9 @@ void* OpenLibrary(const std::string& path) {
 void* LookUp(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
+void CloseLibrary(void* library) {
+  FreeLibrary(static_cast<HMODULE>(library));
+}
 #else
 void* OpenLibrary(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -55,6 +37,9 @@ void* OpenLibrary(const std::string& path) {
 }
 void* LookUp(void* library, const char* name) {
   return dlsym(library, name);
+}
+void CloseLibrary(void* library) {
+  dlclose(library);
 }
 #endif
 
@@ -72,6 +57,7 @@ void Bind(void* library, const std::string& path, const char* name, Function*& s
 EntryPoints LoadEntryPoints(const std::string& path) {
   void* library = OpenLibrary(path);
   EntryPoints entry{};
+  try {
   Bind(library, path, "AGS_GetPluginName", entry.getPluginName);
   Bind(library, path, "AGS_EditorStartup", entry.editorStartup);
   Bind(library, path, "AGS_EditorShutdown", entry.editorShutdown);
@@ -80,6 +66,10 @@ EntryPoints LoadEntryPoints(const std::string& path) {
   Bind(library, path, "AGS_EditorLoadGame", entry.editorLoadGame);
   Bind(library, path, "AGS_EngineStartup", entry.engineStartup);
   Bind(library, path, "AGS_PluginV2", entry.pluginV2);
+  } catch (...) {
+    CloseLibrary(library);
+    throw;
+  }
   return entry;
 }
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "clock_hands_testing.h"
+#include "clock_hands_cases.h"
 #include "fake_host.h"
+#include "x87_control_word.h"
 #include "x87_precision.h"
 
 #if defined(_WIN32)

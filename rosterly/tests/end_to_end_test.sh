@@ -7,7 +7,7 @@
 set -euo pipefail
 
 if [[ ${1:-} != --inside ]]; then
-  exec "$(dirname "$0")/../scripts/with-xvfb" -s "-screen 0 800x600x24" "$0" --inside "$@"
+  exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 800x600x24" "$0" --inside "$@"
 fi
 shift
 rosterly=$1 send_close=$2 sample=$3

@@ -5,11 +5,33 @@
 #include <vector>
 
 #include "ags_host.h"
-#include "plugin_host.h"
+#include "plugin_loader.h"
 
 // A stand-in for the AGS engine and editor: loads the built plug-in by file
 // name as they do, and hands it interface objects that record every call.
 namespace dialwork::testing {
+
+struct HostCall {
+  std::string operation;
+  std::string text;
+  const void* address = nullptr;  // the text's address, or the registered function
+};
+
+// An engine interface of the given version that records every call made on it.
+class RecordingEngine final : public AgsEngine {
+public:
+  explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
+  ~RecordingEngine() = default;
+
+  void DIALWORK_HOST_CALL AbortGame(const char* message) override;
+  void DIALWORK_HOST_CALL UnusedSlot1() override;
+  void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) override;
+
+  // The address registered under the script name, or null.
+  void* Function(const std::string& name) const;
+
+  std::vector<HostCall> calls;
+};
 
 class RecordingEditor final : public AgsEditor {
 public:

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "clock_hands.h"
-#include "clock_hands_reference.h"
+#include "reference_clock_hands.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clock_hands_testing.h"
-#include "clock_hands_wide_cases.h"
+#include "clock_hands_cases.h"
+#include "wide_range_cases.h"
 
 namespace dialwork::testing {
 namespace {
