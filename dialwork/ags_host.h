@@ -21,9 +21,9 @@ namespace dialwork {
 class AgsEngine {
 public:
   // Ends the game with the message; not expected to return.
-  virtual void DIALWORK_HOST_CALL AbortGame(const char* message) = 0;
-  virtual void DIALWORK_HOST_CALL UnusedSlot1() = 0;
-  virtual void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) = 0;
+  virtual void DIALWORK_HOST_CALL abortGame(const char* message) = 0;
+  virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
+  virtual void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) = 0;
 
   std::int32_t version;
 
@@ -33,11 +33,11 @@ protected:
 
 class AgsEditor {
 public:
-  virtual void DIALWORK_HOST_CALL UnusedSlot0() = 0;
-  virtual void DIALWORK_HOST_CALL UnusedSlot1() = 0;
+  virtual void DIALWORK_HOST_CALL unusedSlot0() = 0;
+  virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
   // The editor keeps the text by its address until it is unregistered.
-  virtual void DIALWORK_HOST_CALL RegisterScriptHeader(const char* header) = 0;
-  virtual void DIALWORK_HOST_CALL UnregisterScriptHeader(const char* header) = 0;
+  virtual void DIALWORK_HOST_CALL registerScriptHeader(const char* header) = 0;
+  virtual void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) = 0;
 
   std::int32_t version;
 

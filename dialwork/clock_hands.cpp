@@ -15,18 +15,18 @@ constexpr double kQuarterTurn = 1.57;
 constexpr double kHourHandLength = 20.0;
 constexpr double kMinuteHandLength = 30.0;
 
-double HourAngle(std::int32_t hour, std::int32_t minute) {
+double hourAngle(std::int32_t hour, std::int32_t minute) {
   // Unsigned arithmetic wraps like the 32-bit two's complement it stands for.
   const std::uint32_t degrees =
       static_cast<std::uint32_t>(hour) * 30U + static_cast<std::uint32_t>(minute / 2);
   return static_cast<double>(static_cast<std::int32_t>(degrees)) * kDegreeFactor - kQuarterTurn;
 }
 
-double MinuteAngle(std::int32_t minute) {
+double minuteAngle(std::int32_t minute) {
   return static_cast<double>(minute) * kMinuteFactor - kQuarterTurn;
 }
 
-std::int32_t Tip(double direction, double length, std::int32_t centre) {
+std::int32_t tip(double direction, double length, std::int32_t centre) {
   const double truncated = std::trunc(direction * length + static_cast<double>(centre));
   // |truncated| <= 2^32, so it converts to int64 exactly; the low 32 bits are
   // the result.
@@ -37,35 +37,35 @@ std::int32_t Tip(double direction, double length, std::int32_t centre) {
 }  // namespace
 
 std::int32_t HourX(std::int32_t hour, std::int32_t minute, std::int32_t centreX) {
-  return Tip(ExactCos(HourAngle(hour, minute)), kHourHandLength, centreX);
+  return tip(exactCos(hourAngle(hour, minute)), kHourHandLength, centreX);
 }
 
 std::int32_t HourY(std::int32_t hour, std::int32_t minute, std::int32_t centreY) {
-  return Tip(ExactSin(HourAngle(hour, minute)), kHourHandLength, centreY);
+  return tip(exactSin(hourAngle(hour, minute)), kHourHandLength, centreY);
 }
 
 std::int32_t MinX(std::int32_t minute, std::int32_t centreX) {
-  return Tip(ExactCos(MinuteAngle(minute)), kMinuteHandLength, centreX);
+  return tip(exactCos(minuteAngle(minute)), kMinuteHandLength, centreX);
 }
 
 std::int32_t MinY(std::int32_t minute, std::int32_t centreY) {
-  return Tip(ExactSin(MinuteAngle(minute)), kMinuteHandLength, centreY);
+  return tip(exactSin(minuteAngle(minute)), kMinuteHandLength, centreY);
 }
 
 std::int32_t HourXs(std::int32_t hour, std::int32_t minute, std::int32_t centreX, std::int32_t length) {
-  return Tip(ExactCos(HourAngle(hour, minute)), static_cast<double>(length), centreX);
+  return tip(exactCos(hourAngle(hour, minute)), static_cast<double>(length), centreX);
 }
 
 std::int32_t HourYs(std::int32_t hour, std::int32_t minute, std::int32_t centreY, std::int32_t length) {
-  return Tip(ExactSin(HourAngle(hour, minute)), static_cast<double>(length), centreY);
+  return tip(exactSin(hourAngle(hour, minute)), static_cast<double>(length), centreY);
 }
 
 std::int32_t MinXs(std::int32_t minute, std::int32_t centreX, std::int32_t length) {
-  return Tip(ExactCos(MinuteAngle(minute)), static_cast<double>(length), centreX);
+  return tip(exactCos(minuteAngle(minute)), static_cast<double>(length), centreX);
 }
 
 std::int32_t MinYs(std::int32_t minute, std::int32_t centreY, std::int32_t length) {
-  return Tip(ExactSin(MinuteAngle(minute)), static_cast<double>(length), centreY);
+  return tip(exactSin(minuteAngle(minute)), static_cast<double>(length), centreY);
 }
 
 }  // namespace dialwork

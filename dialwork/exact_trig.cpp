@@ -1,4 +1,5 @@
 #include "exact_trig.h"
+#include "half_pi_pieces.h"
 
 #include <array>
 #include <cmath>
@@ -15,67 +16,67 @@ struct Dd {
 };
 
 // Error-free transformations, exact in round-to-nearest double arithmetic
-// without fused multiply-add. FastTwoSum needs |a| >= |b| (or a == 0).
-constexpr Dd FastTwoSum(double a, double b) {
+// without fused multiply-add. fastTwoSum needs |a| >= |b| (or a == 0).
+constexpr Dd fastTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
-constexpr Dd TwoSum(double a, double b) {
+constexpr Dd twoSum(double a, double b) {
   const double s = a + b;
   const double bPart = s - a;
   return {s, (a - (s - bPart)) + (b - bPart)};
 }
 
 // Veltkamp's split into two halves of at most 26 significant bits.
-constexpr Dd Split(double a) {
+constexpr Dd split(double a) {
   const double c = 134217729.0 * a;  // 2^27 + 1
   const double hi = c - (c - a);
   return {hi, a - hi};
 }
 
 // Dekker's exact product.
-constexpr Dd TwoProduct(double a, double b) {
+constexpr Dd twoProduct(double a, double b) {
   const double p = a * b;
-  const Dd x = Split(a);
-  const Dd y = Split(b);
+  const Dd x = split(a);
+  const Dd y = split(b);
   return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
-constexpr Dd Multiply(Dd a, Dd b) {
-  const Dd p = TwoProduct(a.hi, b.hi);
-  return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+constexpr Dd multiply(Dd a, Dd b) {
+  const Dd p = twoProduct(a.hi, b.hi);
+  return fastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // Only for sums without cancellation, as in the series below, where each
 // partial sum is at most a third of the coefficient it is added to.
-constexpr Dd Add(Dd a, Dd b) {
-  const Dd s = TwoSum(a.hi, b.hi);
-  return FastTwoSum(s.hi, s.lo + (a.lo + b.lo));
+constexpr Dd add(Dd a, Dd b) {
+  const Dd s = twoSum(a.hi, b.hi);
+  return fastTwoSum(s.hi, s.lo + (a.lo + b.lo));
 }
 
-constexpr Dd Divide(Dd a, double b) {
+constexpr Dd divide(Dd a, double b) {
   const double q = a.hi / b;
-  const Dd p = TwoProduct(q, b);
-  return FastTwoSum(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
+  const Dd p = twoProduct(q, b);
+  return fastTwoSum(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
 }
 
 // (-1)^(n/2) / n! for n = 0..28, the signed coefficients of the cosine
 // (even n) and sine (odd n) series.
 constexpr int kTerms = 29;
-constexpr std::array<Dd, kTerms> SeriesCoefficients() {
+constexpr std::array<Dd, kTerms> seriesCoefficients() {
   std::array<Dd, kTerms> c{};
   Dd inverseFactorial{1.0, 0.0};
   for (int n = 0; n < kTerms; ++n) {
     if (n > 0) {
-      inverseFactorial = Divide(inverseFactorial, n);
+      inverseFactorial = divide(inverseFactorial, n);
     }
     c[static_cast<std::size_t>(n)] =
         n / 2 % 2 == 0 ? inverseFactorial : Dd{-inverseFactorial.hi, -inverseFactorial.lo};
   }
   return c;
 }
-constexpr std::array<Dd, kTerms> kSeries = SeriesCoefficients();
+constexpr std::array<Dd, kTerms> kSeries = seriesCoefficients();
 
 // Terms from this degree on are below 2^-53 on |r| <= pi/4 and summed in
 // double alone.
@@ -83,7 +84,7 @@ constexpr int kFirstSmallTerm = 17;
 
 // Sums the series terms n = first, first + 2, ..., < kTerms as a polynomial
 // in z = r^2.
-constexpr Dd Series(int first, Dd z) {
+constexpr Dd series(int first, Dd z) {
   int n = kTerms - 1 - (kTerms - 1 - first) % 2;
   double tail = 0.0;
   for (; n >= kFirstSmallTerm; n -= 2) {
@@ -91,14 +92,14 @@ constexpr Dd Series(int first, Dd z) {
   }
   Dd sum{tail, 0.0};
   for (; n >= first; n -= 2) {
-    sum = Add(Multiply(sum, z), kSeries[static_cast<std::size_t>(n)]);
+    sum = add(multiply(sum, z), kSeries[static_cast<std::size_t>(n)]);
   }
   return sum;
 }
 
 // Cosine and sine to about 2^-100 for |r| <= pi/4 + 2^-20.
-constexpr Dd SeriesCos(Dd r) { return Series(0, Multiply(r, r)); }
-constexpr Dd SeriesSin(Dd r) { return Multiply(r, Series(1, Multiply(r, r))); }
+constexpr Dd seriesCos(Dd r) { return series(0, multiply(r, r)); }
+constexpr Dd seriesSin(Dd r) { return multiply(r, series(1, multiply(r, r))); }
 
 // sin and cos at i/64 for i = 0..50, which covers [0, pi/4 + 1/128].
 constexpr int kTableSteps = 64;
@@ -106,15 +107,15 @@ struct SinCos {
   Dd sin;
   Dd cos;
 };
-constexpr std::array<SinCos, 51> MakeTable() {
+constexpr std::array<SinCos, 51> makeTable() {
   std::array<SinCos, 51> table{};
   for (std::size_t i = 0; i < table.size(); ++i) {
     const Dd a{static_cast<double>(i) / kTableSteps, 0.0};
-    table[i] = {SeriesSin(a), SeriesCos(a)};
+    table[i] = {seriesSin(a), seriesCos(a)};
   }
   return table;
 }
-constexpr std::array<SinCos, 51> kTable = MakeTable();
+constexpr std::array<SinCos, 51> kTable = makeTable();
 
 // The quick way, for 0 <= t <= pi/4 + 2^-20 known to within `error`: sin or
 // cos of a + d, a = i/64 the nearest table point, |d| <= 1/128, as base +
@@ -123,7 +124,7 @@ constexpr std::array<SinCos, 51> kTable = MakeTable();
 // whole error stays below 2^-63 of it; it gives up, returning false, where
 // that does not hold (sines of tiny t) and where the result lies within 2^-61
 // of it of a rounding boundary.
-bool TryNearTable(Dd t, double error, bool wantSine, double& result) {
+bool tryNearTable(Dd t, double error, bool wantSine, double& result) {
   if (wantSine && t.hi * 0x1p-66 < error) {
     return false;
   }
@@ -136,11 +137,11 @@ bool TryNearTable(Dd t, double error, bool wantSine, double& result) {
   const Dd base = wantSine ? at.sin : at.cos;
   const Dd slope = wantSine ? at.cos : Dd{-at.sin.hi, -at.sin.lo};
 
-  const Dd p = TwoProduct(slope.hi, dh);
-  const Dd m = TwoSum(base.hi, p.hi);
+  const Dd p = twoProduct(slope.hi, dh);
+  const Dd m = twoSum(base.hi, p.hi);
   const double small =
       base.lo + p.lo + slope.lo * dh + slope.hi * t.lo + base.hi * cosMinusOne + slope.hi * sinMinusD;
-  const Dd sum = FastTwoSum(m.hi, m.lo + small);
+  const Dd sum = fastTwoSum(m.hi, m.lo + small);
   // Nudged by the margin either way, the sum must still round to sum.hi.
   const double margin = std::fabs(sum.hi) * 0x1p-61;
   if (sum.hi + (sum.lo + margin) != sum.hi || sum.hi + (sum.lo - margin) != sum.hi) {
@@ -150,63 +151,57 @@ bool TryNearTable(Dd t, double error, bool wantSine, double& result) {
   return true;
 }
 
-// pi/2 cut into pieces of 24 bits, so that k * piece is exact for |k| < 2^29;
-// together they hold pi/2 to 2^-168.
-constexpr double kHalfPiPieces[] = {
-    0x1.921fb4p+0, 0x1.4442d0p-24, 0x1.846988p-48, 0x1.8cc516p-72,
-    0x1.01b838p-96, 0x1.a25204p-120, 0x1.382228p-145,
-};
 constexpr double kTwoOverPi = 0.63661977236758134;
 
-// x - k * pi/2 to within QuickReduceError(k), for |x| < 2^28 and k the
+// x - k * pi/2 to within quickReduceError(k), for |x| < 2^28 and k the
 // nearest integer to x * 2/pi. The first difference is exact (Sterbenz), the
 // second is kept exactly; the rest, below |k| * 2^-47, are rounded.
-Dd QuickReduce(double x, double k) {
+Dd quickReduce(double x, double k) {
   const double head = x - k * kHalfPiPieces[0];
-  const Dd top = TwoSum(head, -(k * kHalfPiPieces[1]));
+  const Dd top = twoSum(head, -(k * kHalfPiPieces[1]));
   const double tail = k * kHalfPiPieces[2] + (k * kHalfPiPieces[3] + k * kHalfPiPieces[4]);
-  return TwoSum(top.hi, top.lo - tail);
+  return twoSum(top.hi, top.lo - tail);
 }
 
-double QuickReduceError(double k) { return 0x1p-105 + std::fabs(k) * 0x1p-98; }
+double quickReduceError(double k) { return 0x1p-105 + std::fabs(k) * 0x1p-98; }
 
 // The same in three parts with every piece, so that even the cancellation
 // next to a multiple of pi/2 leaves all the bits the series needs.
-Dd AccurateReduce(double x, double k) {
+Dd accurateReduce(double x, double k) {
   double hi = x;
   double mid = 0.0;
   double lo = 0.0;
   for (const double piece : kHalfPiPieces) {
-    const Dd h = TwoSum(hi, -(k * piece));
-    const Dd m = TwoSum(mid, h.lo);
+    const Dd h = twoSum(hi, -(k * piece));
+    const Dd m = twoSum(mid, h.lo);
     hi = h.hi;
     mid = m.hi;
     lo += m.lo;
   }
-  const Dd top = TwoSum(hi, mid);
-  return FastTwoSum(top.hi, top.lo + lo);
+  const Dd top = twoSum(hi, mid);
+  return fastTwoSum(top.hi, top.lo + lo);
 }
 
-Dd Abs(Dd r) { return r.hi < 0 ? Dd{-r.hi, -r.lo} : r; }
+Dd abs(Dd r) { return r.hi < 0 ? Dd{-r.hi, -r.lo} : r; }
 
 // sin or cos of r correctly rounded, for |x - k * pi/2| <= pi/4 + 2^-20.
-double SinOrCosOfReduced(double x, double k, bool wantSine) {
-  const Dd quick = QuickReduce(x, k);
+double sinOrCosOfReduced(double x, double k, bool wantSine) {
+  const Dd quick = quickReduce(x, k);
   double value = 0.0;
-  if (TryNearTable(Abs(quick), QuickReduceError(k), wantSine, value)) {
+  if (tryNearTable(abs(quick), quickReduceError(k), wantSine, value)) {
     return wantSine && quick.hi < 0 ? -value : value;
   }
-  const Dd r = AccurateReduce(x, k);
-  value = (wantSine ? SeriesSin(Abs(r)) : SeriesCos(Abs(r))).hi;
+  const Dd r = accurateReduce(x, k);
+  value = (wantSine ? seriesSin(abs(r)) : seriesCos(abs(r))).hi;
   return wantSine && r.hi < 0 ? -value : value;
 }
 
 // cos(x - turnsBack * pi/2) for 2^-27 <= |x| < 2^28.
-double CosTurnedBack(double x, unsigned turnsBack) {
+double cosTurnedBack(double x, unsigned turnsBack) {
   // Adding and taking away 1.5 * 2^52 rounds to an integer, without a call.
   const double k = (x * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
   const unsigned quadrant = (static_cast<unsigned>(static_cast<std::int64_t>(k) & 3) + 4 - turnsBack) % 4;
-  const double value = SinOrCosOfReduced(x, k, quadrant % 2 == 1);
+  const double value = sinOrCosOfReduced(x, k, quadrant % 2 == 1);
   return quadrant == 1 || quadrant == 2 ? -value : value;
 }
 
@@ -216,23 +211,22 @@ constexpr double kTiny = 0x1p-27;
 
 }  // namespace
 
-std::span<const double> HalfPiPieces() { return kHalfPiPieces; }
 
-double ExactCos(double x) {
+double exactCos(double x) {
   const double magnitude = std::fabs(x);
   if (!(magnitude < kLargest)) {
     return std::cos(x);
   }
-  return magnitude < kTiny ? 1.0 : CosTurnedBack(x, 0);
+  return magnitude < kTiny ? 1.0 : cosTurnedBack(x, 0);
 }
 
-double ExactSin(double x) {
+double exactSin(double x) {
   const double magnitude = std::fabs(x);
   if (!(magnitude < kLargest)) {
     return std::sin(x);
   }
   // sin x = cos(x - pi/2)
-  return magnitude < kTiny ? x : CosTurnedBack(x, 1);
+  return magnitude < kTiny ? x : cosTurnedBack(x, 1);
 }
 
 }  // namespace dialwork

@@ -15,44 +15,44 @@ namespace {
 
 // The host's interface objects, owned by the host. The engine's is kept for
 // the life of the library, as the host expects of a plug-in.
-AgsEditor* gEditor = nullptr;
-AgsEngine* gEngine = nullptr;
+AgsEditor* g_editor = nullptr;
+AgsEngine* g_engine = nullptr;
 
 // A 64-bit host may leave garbage in the high half of each argument and reads
 // the whole return register, so arguments are cut to their low 32 bits and the
 // result goes back sign-extended.
-std::int32_t Arg(ScriptInt value) {
+std::int32_t arg(ScriptInt value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
 }
 
-ScriptInt ScriptHourX(ScriptInt hour, ScriptInt minute, ScriptInt centreX) {
-  return HourX(Arg(hour), Arg(minute), Arg(centreX));
+ScriptInt scriptHourX(ScriptInt hour, ScriptInt minute, ScriptInt centreX) {
+  return HourX(arg(hour), arg(minute), arg(centreX));
 }
-ScriptInt ScriptHourY(ScriptInt hour, ScriptInt minute, ScriptInt centreY) {
-  return HourY(Arg(hour), Arg(minute), Arg(centreY));
+ScriptInt scriptHourY(ScriptInt hour, ScriptInt minute, ScriptInt centreY) {
+  return HourY(arg(hour), arg(minute), arg(centreY));
 }
-ScriptInt ScriptMinX(ScriptInt minute, ScriptInt centreX) {
-  return MinX(Arg(minute), Arg(centreX));
+ScriptInt scriptMinX(ScriptInt minute, ScriptInt centreX) {
+  return MinX(arg(minute), arg(centreX));
 }
-ScriptInt ScriptMinY(ScriptInt minute, ScriptInt centreY) {
-  return MinY(Arg(minute), Arg(centreY));
+ScriptInt scriptMinY(ScriptInt minute, ScriptInt centreY) {
+  return MinY(arg(minute), arg(centreY));
 }
-ScriptInt ScriptHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centreX, ScriptInt length) {
-  return HourXs(Arg(hour), Arg(minute), Arg(centreX), Arg(length));
+ScriptInt scriptHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centreX, ScriptInt length) {
+  return HourXs(arg(hour), arg(minute), arg(centreX), arg(length));
 }
-ScriptInt ScriptHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centreY, ScriptInt length) {
-  return HourYs(Arg(hour), Arg(minute), Arg(centreY), Arg(length));
+ScriptInt scriptHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centreY, ScriptInt length) {
+  return HourYs(arg(hour), arg(minute), arg(centreY), arg(length));
 }
-ScriptInt ScriptMinXs(ScriptInt minute, ScriptInt centreX, ScriptInt length) {
-  return MinXs(Arg(minute), Arg(centreX), Arg(length));
+ScriptInt scriptMinXs(ScriptInt minute, ScriptInt centreX, ScriptInt length) {
+  return MinXs(arg(minute), arg(centreX), arg(length));
 }
-ScriptInt ScriptMinYs(ScriptInt minute, ScriptInt centreY, ScriptInt length) {
-  return MinYs(Arg(minute), Arg(centreY), Arg(length));
+ScriptInt scriptMinYs(ScriptInt minute, ScriptInt centreY, ScriptInt length) {
+  return MinYs(arg(minute), arg(centreY), arg(length));
 }
 
 template <typename Function>
-void Register(AgsEngine& engine, const char* name, Function* function) {
-  engine.RegisterScriptFunction(name, reinterpret_cast<void*>(function));
+void registerFunction(AgsEngine& engine, const char* name, Function* function) {
+  engine.registerScriptFunction(name, reinterpret_cast<void*>(function));
 }
 
 }  // namespace
@@ -70,23 +70,23 @@ int AGS_EditorStartup(AgsEditor* editor) {
   if (editor->version < 1) {
     return -1;
   }
-  gEditor = editor;
-  editor->RegisterScriptHeader(kScriptHeader);
+  g_editor = editor;
+  editor->registerScriptHeader(kScriptHeader);
   return 0;
 }
 
 void AGS_EditorShutdown() {
   // Without a start-up there is nothing to withdraw; after a shutdown the
   // editor may already be gone.
-  if (gEditor == nullptr) {
+  if (g_editor == nullptr) {
     return;
   }
-  gEditor->UnregisterScriptHeader(kScriptHeader);
-  gEditor = nullptr;
+  g_editor->unregisterScriptHeader(kScriptHeader);
+  g_editor = nullptr;
 }
 
 void AGS_EditorProperties(void* parentWindow) {
-  ShowPropertiesNotice(parentWindow, kPropertiesText, kPropertiesCaption);
+  showPropertiesNotice(parentWindow, kPropertiesText, kPropertiesCaption);
 }
 
 int AGS_EditorSaveGame(char* /*buffer*/, int /*bufferSize*/) {
@@ -96,19 +96,19 @@ int AGS_EditorSaveGame(char* /*buffer*/, int /*bufferSize*/) {
 void AGS_EditorLoadGame(char* /*buffer*/, int /*bufferSize*/) {}
 
 void AGS_EngineStartup(AgsEngine* engine) {
-  gEngine = engine;
-  if (gEngine->version < 3) {
+  g_engine = engine;
+  if (g_engine->version < 3) {
     // The abort does not come back from a real engine; if it does, carry on.
-    gEngine->AbortGame(kEngineTooOld);
+    g_engine->abortGame(kEngineTooOld);
   }
-  Register(*gEngine, "HourX", &ScriptHourX);
-  Register(*gEngine, "HourY", &ScriptHourY);
-  Register(*gEngine, "MinX", &ScriptMinX);
-  Register(*gEngine, "MinY", &ScriptMinY);
-  Register(*gEngine, "HourXs", &ScriptHourXs);
-  Register(*gEngine, "HourYs", &ScriptHourYs);
-  Register(*gEngine, "MinXs", &ScriptMinXs);
-  Register(*gEngine, "MinYs", &ScriptMinYs);
+  registerFunction(*g_engine, "HourX", &scriptHourX);
+  registerFunction(*g_engine, "HourY", &scriptHourY);
+  registerFunction(*g_engine, "MinX", &scriptMinX);
+  registerFunction(*g_engine, "MinY", &scriptMinY);
+  registerFunction(*g_engine, "HourXs", &scriptHourXs);
+  registerFunction(*g_engine, "HourYs", &scriptHourYs);
+  registerFunction(*g_engine, "MinXs", &scriptMinXs);
+  registerFunction(*g_engine, "MinYs", &scriptMinYs);
 }
 
 int AGS_PluginV2() {
@@ -122,12 +122,12 @@ int AGS_PluginV2() {
 #if defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
-    UseDoublePrecision();
+    useDoublePrecision();
   }
   return TRUE;
 }
 #else
-__attribute__((constructor)) static void OnLibraryLoad() {
-  UseDoublePrecision();
+__attribute__((constructor)) static void onLibraryLoad() {
+  useDoublePrecision();
 }
 #endif

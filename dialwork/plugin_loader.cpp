@@ -13,21 +13,21 @@ namespace dialwork {
 namespace {
 
 #if defined(_WIN32)
-void* OpenLibrary(const std::string& path) {
+void* openLibrary(const std::string& path) {
   void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
   if (library == nullptr) {
     throw std::runtime_error("cannot load " + path + ": Windows error " + std::to_string(GetLastError()));
   }
   return library;
 }
-void* LookUp(void* library, const char* name) {
+void* lookUp(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
-void CloseLibrary(void* library) {
+void closeLibrary(void* library) {
   FreeLibrary(static_cast<HMODULE>(library));
 }
 #else
-void* OpenLibrary(const std::string& path) {
+void* openLibrary(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();
@@ -35,17 +35,17 @@ void* OpenLibrary(const std::string& path) {
   }
   return library;
 }
-void* LookUp(void* library, const char* name) {
+void* lookUp(void* library, const char* name) {
   return dlsym(library, name);
 }
-void CloseLibrary(void* library) {
+void closeLibrary(void* library) {
   dlclose(library);
 }
 #endif
 
 template <typename Function>
-void Bind(void* library, const std::string& path, const char* name, Function*& slot) {
-  void* address = LookUp(library, name);
+void bind(void* library, const std::string& path, const char* name, Function*& slot) {
+  void* address = lookUp(library, name);
   if (address == nullptr) {
     throw std::runtime_error(path + " is not an AGS plug-in: entry point missing: " + name);
   }
@@ -54,20 +54,20 @@ void Bind(void* library, const std::string& path, const char* name, Function*& s
 
 }  // namespace
 
-EntryPoints LoadEntryPoints(const std::string& path) {
-  void* library = OpenLibrary(path);
+EntryPoints loadEntryPoints(const std::string& path) {
+  void* library = openLibrary(path);
   EntryPoints entry{};
   try {
-  Bind(library, path, "AGS_GetPluginName", entry.getPluginName);
-  Bind(library, path, "AGS_EditorStartup", entry.editorStartup);
-  Bind(library, path, "AGS_EditorShutdown", entry.editorShutdown);
-  Bind(library, path, "AGS_EditorProperties", entry.editorProperties);
-  Bind(library, path, "AGS_EditorSaveGame", entry.editorSaveGame);
-  Bind(library, path, "AGS_EditorLoadGame", entry.editorLoadGame);
-  Bind(library, path, "AGS_EngineStartup", entry.engineStartup);
-  Bind(library, path, "AGS_PluginV2", entry.pluginV2);
+  bind(library, path, "AGS_GetPluginName", entry.getPluginName);
+  bind(library, path, "AGS_EditorStartup", entry.editorStartup);
+  bind(library, path, "AGS_EditorShutdown", entry.editorShutdown);
+  bind(library, path, "AGS_EditorProperties", entry.editorProperties);
+  bind(library, path, "AGS_EditorSaveGame", entry.editorSaveGame);
+  bind(library, path, "AGS_EditorLoadGame", entry.editorLoadGame);
+  bind(library, path, "AGS_EngineStartup", entry.engineStartup);
+  bind(library, path, "AGS_PluginV2", entry.pluginV2);
   } catch (...) {
-    CloseLibrary(library);
+    closeLibrary(library);
     throw;
   }
   return entry;

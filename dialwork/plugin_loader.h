@@ -25,6 +25,6 @@ struct EntryPoints {
 // library stays loaded for the rest of the process. Throws std::runtime_error
 // naming the path and the loader's reason, or the first missing entry point,
 // and then leaves nothing loaded.
-EntryPoints LoadEntryPoints(const std::string& path);
+EntryPoints loadEntryPoints(const std::string& path);
 
 }  // namespace dialwork

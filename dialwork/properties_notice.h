@@ -4,6 +4,6 @@ namespace dialwork {
 
 // Shows the plug-in's properties text to the editor's user and returns when
 // it has been seen: a modal message box on Windows, standard error elsewhere.
-void ShowPropertiesNotice(void* parentWindow, const char* text, const char* caption);
+void showPropertiesNotice(void* parentWindow, const char* text, const char* caption);
 
 }  // namespace dialwork

@@ -4,7 +4,7 @@
 
 namespace dialwork {
 
-void ShowPropertiesNotice(void* /*parentWindow*/, const char* text, const char* caption) {
+void showPropertiesNotice(void* /*parentWindow*/, const char* text, const char* caption) {
   std::fprintf(stderr, "%s\n%s\n", caption, text);
   std::fflush(stderr);
 }

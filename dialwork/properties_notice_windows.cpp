@@ -4,7 +4,7 @@
 
 namespace dialwork {
 
-void ShowPropertiesNotice(void* parentWindow, const char* text, const char* caption) {
+void showPropertiesNotice(void* parentWindow, const char* text, const char* caption) {
   MessageBoxA(static_cast<HWND>(parentWindow), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 

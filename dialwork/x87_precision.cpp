@@ -6,7 +6,7 @@ namespace dialwork {
 
 #if defined(__i386__) || defined(__x86_64__)
 
-void UseDoublePrecision() {
+void useDoublePrecision() {
   constexpr std::uint16_t kPrecisionMask = 0x0300;
   constexpr std::uint16_t kPrecisionDouble = 0x0200;
   std::uint16_t word = 0;
@@ -17,7 +17,7 @@ void UseDoublePrecision() {
 
 #else
 
-void UseDoublePrecision() {}
+void useDoublePrecision() {}
 
 #endif
 

@@ -14,32 +14,32 @@ ClockFace::ClockFace(QWidget* parent) : QWidget(parent) {
 }
 
 void ClockFace::setTips(const dialwork::preview::HandTips& tips) {
-  tips_ = tips;
+  m_tips = tips;
   update();
 }
 
 void ClockFace::setScale(int scale) {
-  scale_ = std::max(1, scale);
+  m_scale = std::max(1, scale);
   setFixedSize(sizeHint());
   update();
 }
 
 QSize ClockFace::sizeHint() const {
-  return {kCanvasSize * scale_, kCanvasSize * scale_};
+  return {kCanvasSize * m_scale, kCanvasSize * m_scale};
 }
 
-QPointF ClockFace::PixelCentre(dialwork::preview::Point point) const {
-  return {(point.x + 0.5) * scale_, (point.y + 0.5) * scale_};
+QPointF ClockFace::pixelCentre(dialwork::preview::Point point) const {
+  return {(point.x + 0.5) * m_scale, (point.y + 0.5) * m_scale};
 }
 
 void ClockFace::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(0xF4, 0xEE, 0xDC));
 
-  const QPointF centre = PixelCentre(kCentre);
-  const double radius = kFaceRadius * scale_;
+  const QPointF centre = pixelCentre(kCentre);
+  const double radius = kFaceRadius * m_scale;
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(QPen(QColor(0x60, 0x58, 0x48), std::max(1, scale_ / 2)));
+  painter.setPen(QPen(QColor(0x60, 0x58, 0x48), std::max(1, m_scale / 2)));
   painter.setBrush(QColor(0xFF, 0xFB, 0xF0));
   painter.drawEllipse(centre, radius, radius);
   // The marks sit at the exact directions; the hands, by design of the
@@ -55,10 +55,10 @@ void ClockFace::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const auto drawHand = [&](dialwork::preview::Point tip, const QColor& colour, int width) {
     painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap));
-    painter.drawLine(centre, PixelCentre(tip));
-    painter.fillRect(QRect(tip.x * scale_, tip.y * scale_, scale_, scale_), colour);
+    painter.drawLine(centre, pixelCentre(tip));
+    painter.fillRect(QRect(tip.x * m_scale, tip.y * m_scale, m_scale, m_scale), colour);
   };
-  drawHand(tips_.minute, kMinuteColour, std::max(1, scale_ / 2));
-  drawHand(tips_.hour, kHourColour, std::max(1, scale_));
-  painter.fillRect(QRect(kCentre.x * scale_, kCentre.y * scale_, scale_, scale_), Qt::black);
+  drawHand(m_tips.minute, kMinuteColour, std::max(1, m_scale / 2));
+  drawHand(m_tips.hour, kHourColour, std::max(1, m_scale));
+  painter.fillRect(QRect(kCentre.x * m_scale, kCentre.y * m_scale, m_scale, m_scale), Qt::black);
 }

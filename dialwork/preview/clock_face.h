@@ -24,7 +24,7 @@ public:
 
   void setTips(const dialwork::preview::HandTips& tips);
   void setScale(int scale);
-  int scale() const { return scale_; }
+  int scale() const { return m_scale; }
 
   QSize sizeHint() const override;
 
@@ -32,8 +32,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  QPointF PixelCentre(dialwork::preview::Point point) const;
+  QPointF pixelCentre(dialwork::preview::Point point) const;
 
-  dialwork::preview::HandTips tips_;
-  int scale_ = 4;
+  dialwork::preview::HandTips m_tips;
+  int m_scale = 4;
 };

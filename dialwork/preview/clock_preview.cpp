@@ -6,7 +6,7 @@
 
 namespace dialwork::preview {
 
-std::string ScriptCall::Text() const {
+std::string ScriptCall::text() const {
   std::string text = function + "(";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     text += (i == 0 ? "" : ", ") + std::to_string(arguments[i]);
@@ -14,44 +14,44 @@ std::string ScriptCall::Text() const {
   return text + ") = " + std::to_string(result);
 }
 
-void PreviewEngine::AbortGame(const char* message) {
+void PreviewEngine::abortGame(const char* message) {
   if (!abortMessage) {
     abortMessage = message != nullptr ? message : "";
   }
 }
 
-void PreviewEngine::RegisterScriptFunction(const char* name, void* address) {
+void PreviewEngine::registerScriptFunction(const char* name, void* address) {
   if (name != nullptr) {
     functions[name] = address;
   }
 }
 
 template <typename Function>
-Function ClockPlugin::Registered(const char* name) const {
-  const auto found = engine_.functions.find(name);
-  void* address = found != engine_.functions.end() ? found->second : nullptr;
+Function ClockPlugin::registered(const char* name) const {
+  const auto found = m_engine.functions.find(name);
+  void* address = found != m_engine.functions.end() ? found->second : nullptr;
   if (address == nullptr) {
-    throw std::runtime_error(path_ + " did not register the script function " + name);
+    throw std::runtime_error(m_path + " did not register the script function " + name);
   }
   return reinterpret_cast<Function>(address);
 }
 
-ClockPlugin::ClockPlugin(const std::string& path) : path_(path) {
-  const EntryPoints entry = LoadEntryPoints(path);
+ClockPlugin::ClockPlugin(const std::string& path) : m_path(path) {
+  const EntryPoints entry = loadEntryPoints(path);
   const char* name = entry.getPluginName();
-  name_ = name != nullptr ? name : "";
-  entry.engineStartup(&engine_);
-  if (engine_.abortMessage) {
-    throw std::runtime_error(path + " stopped the engine: " + *engine_.abortMessage);
+  m_name = name != nullptr ? name : "";
+  entry.engineStartup(&m_engine);
+  if (m_engine.abortMessage) {
+    throw std::runtime_error(path + " stopped the engine: " + *m_engine.abortMessage);
   }
-  hourX_ = Registered<Script3>("HourX");
-  hourY_ = Registered<Script3>("HourY");
-  minX_ = Registered<Script2>("MinX");
-  minY_ = Registered<Script2>("MinY");
-  hourXs_ = Registered<Script4>("HourXs");
-  hourYs_ = Registered<Script4>("HourYs");
-  minXs_ = Registered<Script3>("MinXs");
-  minYs_ = Registered<Script3>("MinYs");
+  m_hourX = registered<Script3>("HourX");
+  m_hourY = registered<Script3>("HourY");
+  m_minX = registered<Script2>("MinX");
+  m_minY = registered<Script2>("MinY");
+  m_hourXs = registered<Script4>("HourXs");
+  m_hourYs = registered<Script4>("HourYs");
+  m_minXs = registered<Script3>("MinXs");
+  m_minYs = registered<Script3>("MinYs");
 }
 
 namespace {
@@ -59,28 +59,28 @@ namespace {
 // The host hands over and takes back pointer-wide integers; a script sees
 // the low 32 bits of the result.
 template <typename Function, typename... Arguments>
-ScriptCall Call(const char* name, Function function, Arguments... arguments) {
+ScriptCall call(const char* name, Function function, Arguments... arguments) {
   const auto result = function(static_cast<ScriptInt>(arguments)...);
   return {name, {arguments...}, static_cast<int>(static_cast<std::int32_t>(result))};
 }
 
 }  // namespace
 
-HandTips ClockPlugin::Tips(int hour, int minute, Point centre, int hourLength, int minuteLength) const {
+HandTips ClockPlugin::tips(int hour, int minute, Point centre, int hourLength, int minuteLength) const {
   HandTips tips;
   if (hourLength == 0) {
-    tips.calls[0] = Call("HourX", hourX_, hour, minute, centre.x);
-    tips.calls[1] = Call("HourY", hourY_, hour, minute, centre.y);
+    tips.calls[0] = call("HourX", m_hourX, hour, minute, centre.x);
+    tips.calls[1] = call("HourY", m_hourY, hour, minute, centre.y);
   } else {
-    tips.calls[0] = Call("HourXs", hourXs_, hour, minute, centre.x, hourLength);
-    tips.calls[1] = Call("HourYs", hourYs_, hour, minute, centre.y, hourLength);
+    tips.calls[0] = call("HourXs", m_hourXs, hour, minute, centre.x, hourLength);
+    tips.calls[1] = call("HourYs", m_hourYs, hour, minute, centre.y, hourLength);
   }
   if (minuteLength == 0) {
-    tips.calls[2] = Call("MinX", minX_, minute, centre.x);
-    tips.calls[3] = Call("MinY", minY_, minute, centre.y);
+    tips.calls[2] = call("MinX", m_minX, minute, centre.x);
+    tips.calls[3] = call("MinY", m_minY, minute, centre.y);
   } else {
-    tips.calls[2] = Call("MinXs", minXs_, minute, centre.x, minuteLength);
-    tips.calls[3] = Call("MinYs", minYs_, minute, centre.y, minuteLength);
+    tips.calls[2] = call("MinXs", m_minXs, minute, centre.x, minuteLength);
+    tips.calls[3] = call("MinYs", m_minYs, minute, centre.y, minuteLength);
   }
   tips.hour = {tips.calls[0].result, tips.calls[1].result};
   tips.minute = {tips.calls[2].result, tips.calls[3].result};

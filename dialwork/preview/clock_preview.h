@@ -26,7 +26,7 @@ struct ScriptCall {
   int result = 0;
 
   // "HourX(4, 45, 100) = 112"
-  std::string Text() const;
+  std::string text() const;
 };
 
 struct HandTips {
@@ -42,9 +42,9 @@ public:
   PreviewEngine() { version = 3; }
   ~PreviewEngine() = default;
 
-  void DIALWORK_HOST_CALL AbortGame(const char* message) override;
-  void DIALWORK_HOST_CALL UnusedSlot1() override {}
-  void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) override;
+  void DIALWORK_HOST_CALL abortGame(const char* message) override;
+  void DIALWORK_HOST_CALL unusedSlot1() override {}
+  void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) override;
 
   std::optional<std::string> abortMessage;
   std::map<std::string, void*> functions;
@@ -59,13 +59,13 @@ public:
   ClockPlugin(const ClockPlugin&) = delete;
   ClockPlugin& operator=(const ClockPlugin&) = delete;
 
-  const std::string& Path() const { return path_; }
-  const std::string& Name() const { return name_; }
+  const std::string& path() const { return m_path; }
+  const std::string& name() const { return m_name; }
 
   // Where the hands end for the time around the centre, from the plug-in's
   // functions as a script calls them: a length of 0 takes the plug-in's own
   // lengths (HourX, HourY, MinX, MinY), any other the functions ending in s.
-  HandTips Tips(int hour, int minute, Point centre, int hourLength, int minuteLength) const;
+  HandTips tips(int hour, int minute, Point centre, int hourLength, int minuteLength) const;
 
 private:
   using Script2 = ScriptInt (*)(ScriptInt, ScriptInt);
@@ -73,16 +73,16 @@ private:
   using Script4 = ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt, ScriptInt);
 
   template <typename Function>
-  Function Registered(const char* name) const;
+  Function registered(const char* name) const;
 
-  std::string path_;
-  std::string name_;
+  std::string m_path;
+  std::string m_name;
   // The plug-in keeps the engine's address, so the engine stays put.
-  PreviewEngine engine_;
-  Script3 hourX_, hourY_;
-  Script2 minX_, minY_;
-  Script4 hourXs_, hourYs_;
-  Script3 minXs_, minYs_;
+  PreviewEngine m_engine;
+  Script3 m_hourX, m_hourY;
+  Script2 m_minX, m_minY;
+  Script4 m_hourXs, m_hourYs;
+  Script3 m_minXs, m_minYs;
 };
 
 }  // namespace dialwork::preview

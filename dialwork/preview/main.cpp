@@ -15,13 +15,13 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("dialwork-preview"));
   QApplication::setApplicationVersion(QStringLiteral(HALVERCOURT_VERSION));
 
-  const ParsedOptions parsed = ParsePreviewOptions(QApplication::arguments());
+  const ParsedOptions parsed = parsePreviewOptions(QApplication::arguments());
   if (!parsed.error.isEmpty()) {
     std::fprintf(stderr, "dialwork-preview: %s\nTry dialwork-preview --help.\n", qPrintable(parsed.error));
     return 2;
   }
   const QString path = parsed.options.pluginPath.isEmpty()
-                           ? DefaultPluginPath(QApplication::applicationDirPath())
+                           ? defaultPluginPath(QApplication::applicationDirPath())
                            : parsed.options.pluginPath;
   try {
     const dialwork::preview::ClockPlugin plugin(path.toStdString());

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool ReadNumber(const QCommandLineParser& parser, const QString& name, int low, int high, int& value,
+bool readNumber(const QCommandLineParser& parser, const QString& name, int low, int high, int& value,
                 QString& error) {
   if (!parser.isSet(name)) {
     return true;
@@ -26,7 +26,7 @@ bool ReadNumber(const QCommandLineParser& parser, const QString& name, int low, 
 
 }  // namespace
 
-ParsedOptions ParsePreviewOptions(const QStringList& arguments) {
+ParsedOptions parsePreviewOptions(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Shows where the Dialwork plug-in's functions put an analog clock's hands."));
@@ -70,16 +70,16 @@ ParsedOptions ParsePreviewOptions(const QStringList& arguments) {
     }
     options.time = time;
   }
-  if (!ReadNumber(parser, QStringLiteral("hour-length"), 0, ClockFace::kLongestHand, options.hourLength, parsed.error) ||
-      !ReadNumber(parser, QStringLiteral("minute-length"), 0, ClockFace::kLongestHand, options.minuteLength,
+  if (!readNumber(parser, QStringLiteral("hour-length"), 0, ClockFace::kLongestHand, options.hourLength, parsed.error) ||
+      !readNumber(parser, QStringLiteral("minute-length"), 0, ClockFace::kLongestHand, options.minuteLength,
                   parsed.error) ||
-      !ReadNumber(parser, QStringLiteral("scale"), 1, 8, options.scale, parsed.error)) {
+      !readNumber(parser, QStringLiteral("scale"), 1, 8, options.scale, parsed.error)) {
     return parsed;
   }
   return parsed;
 }
 
-QString DefaultPluginPath(const QString& programFolder) {
+QString defaultPluginPath(const QString& programFolder) {
   const QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
   const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM "/libagsdialwork.so"));
   if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {

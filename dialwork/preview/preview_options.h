@@ -23,9 +23,9 @@ struct ParsedOptions {
 // Parses the arguments (the first is the program); --help and --version print
 // and end the process. Hand lengths run from 0 to the face's longest hand, the
 // scale from 1 to 8, the time is HH:MM on a 24-hour clock.
-ParsedOptions ParsePreviewOptions(const QStringList& arguments);
+ParsedOptions parsePreviewOptions(const QStringList& arguments);
 
 // The plug-in the preview loads when none is given: the one beside the
 // program (as in the build folder), else the one a GNU-layout install puts
 // in the library folder, else the path beside the program, to name in errors.
-QString DefaultPluginPath(const QString& programFolder);
+QString defaultPluginPath(const QString& programFolder);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QSpinBox* LengthBox(const QString& objectName, int value, const QString& defaultText) {
+QSpinBox* lengthBox(const QString& objectName, int value, const QString& defaultText) {
   auto* box = new QSpinBox;
   box->setObjectName(objectName);
   box->setRange(0, ClockFace::kLongestHand);
@@ -28,91 +28,91 @@ QSpinBox* LengthBox(const QString& objectName, int value, const QString& default
 
 PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin, const PreviewOptions& options,
                              QWidget* parent)
-    : QWidget(parent), plugin_(plugin) {
+    : QWidget(parent), m_plugin(plugin) {
   setWindowTitle(QStringLiteral("Dialwork preview"));
 
-  face_ = new ClockFace;
-  face_->setObjectName(QStringLiteral("clockFace"));
+  m_face = new ClockFace;
+  m_face->setObjectName(QStringLiteral("clockFace"));
 
-  time_ = new QTimeEdit(options.time.value_or(QTime::currentTime()));
-  time_->setObjectName(QStringLiteral("time"));
-  time_->setDisplayFormat(QStringLiteral("HH:mm"));
-  follow_ = new QCheckBox(QStringLiteral("Follow the clock"));
-  follow_->setObjectName(QStringLiteral("followClock"));
-  hourLength_ = LengthBox(QStringLiteral("hourLength"), options.hourLength, QStringLiteral("20 (HourX, HourY)"));
-  minuteLength_ = LengthBox(QStringLiteral("minuteLength"), options.minuteLength, QStringLiteral("30 (MinX, MinY)"));
-  scale_ = new QSpinBox;
-  scale_->setObjectName(QStringLiteral("scale"));
-  scale_->setRange(1, 8);
-  scale_->setSuffix(QStringLiteral("x"));
-  scale_->setValue(options.scale);
-  face_->setScale(options.scale);
+  m_time = new QTimeEdit(options.time.value_or(QTime::currentTime()));
+  m_time->setObjectName(QStringLiteral("time"));
+  m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+  m_follow = new QCheckBox(QStringLiteral("Follow the clock"));
+  m_follow->setObjectName(QStringLiteral("followClock"));
+  m_hourLength = lengthBox(QStringLiteral("hourLength"), options.hourLength, QStringLiteral("20 (HourX, HourY)"));
+  m_minuteLength = lengthBox(QStringLiteral("minuteLength"), options.minuteLength, QStringLiteral("30 (MinX, MinY)"));
+  m_scale = new QSpinBox;
+  m_scale->setObjectName(QStringLiteral("scale"));
+  m_scale->setRange(1, 8);
+  m_scale->setSuffix(QStringLiteral("x"));
+  m_scale->setValue(options.scale);
+  m_face->setScale(options.scale);
 
-  calls_ = new QLabel;
-  calls_->setObjectName(QStringLiteral("calls"));
-  calls_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  calls_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_calls = new QLabel;
+  m_calls->setObjectName(QStringLiteral("calls"));
+  m_calls->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  m_calls->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Time:"), time_);
-  form->addRow(QString(), follow_);
-  form->addRow(QStringLiteral("Hour hand:"), hourLength_);
-  form->addRow(QStringLiteral("Minute hand:"), minuteLength_);
-  form->addRow(QStringLiteral("Magnify:"), scale_);
+  form->addRow(QStringLiteral("Time:"), m_time);
+  form->addRow(QString(), m_follow);
+  form->addRow(QStringLiteral("Hour hand:"), m_hourLength);
+  form->addRow(QStringLiteral("Minute hand:"), m_minuteLength);
+  form->addRow(QStringLiteral("Magnify:"), m_scale);
 
-  auto* plugin_label = new QLabel(QStringLiteral("%1\n%2").arg(QString::fromStdString(plugin.Name()),
-                                                               QFileInfo(QString::fromStdString(plugin.Path())).fileName()));
-  plugin_label->setObjectName(QStringLiteral("plugin"));
-  plugin_label->setToolTip(QString::fromStdString(plugin.Path()));
+  auto* pluginLabel = new QLabel(QStringLiteral("%1\n%2").arg(QString::fromStdString(plugin.name()),
+                                                               QFileInfo(QString::fromStdString(plugin.path())).fileName()));
+  pluginLabel->setObjectName(QStringLiteral("plugin"));
+  pluginLabel->setToolTip(QString::fromStdString(plugin.path()));
 
   auto* side = new QVBoxLayout;
   side->addLayout(form);
   side->addSpacing(12);
   side->addWidget(new QLabel(QStringLiteral("What your script gets, centre (%1, %2):")
                                  .arg(ClockFace::kCentre.x).arg(ClockFace::kCentre.y)));
-  side->addWidget(calls_);
+  side->addWidget(m_calls);
   side->addStretch();
-  side->addWidget(plugin_label);
+  side->addWidget(pluginLabel);
 
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(face_, 0, Qt::AlignTop);
+  layout->addWidget(m_face, 0, Qt::AlignTop);
   layout->addLayout(side);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(time_, &QTimeEdit::timeChanged, this, &PreviewWindow::Refresh);
-  connect(hourLength_, &QSpinBox::valueChanged, this, &PreviewWindow::Refresh);
-  connect(minuteLength_, &QSpinBox::valueChanged, this, &PreviewWindow::Refresh);
-  connect(scale_, &QSpinBox::valueChanged, face_, &ClockFace::setScale);
-  connect(follow_, &QCheckBox::toggled, this, &PreviewWindow::FollowClock);
-  connect(&ticker_, &QTimer::timeout, this, &PreviewWindow::Tick);
+  connect(m_time, &QTimeEdit::timeChanged, this, &PreviewWindow::refresh);
+  connect(m_hourLength, &QSpinBox::valueChanged, this, &PreviewWindow::refresh);
+  connect(m_minuteLength, &QSpinBox::valueChanged, this, &PreviewWindow::refresh);
+  connect(m_scale, &QSpinBox::valueChanged, m_face, &ClockFace::setScale);
+  connect(m_follow, &QCheckBox::toggled, this, &PreviewWindow::followClock);
+  connect(&m_ticker, &QTimer::timeout, this, &PreviewWindow::tick);
 
-  follow_->setChecked(!options.time.has_value());
-  Refresh();
+  m_follow->setChecked(!options.time.has_value());
+  refresh();
 }
 
-void PreviewWindow::FollowClock(bool follow) {
-  time_->setEnabled(!follow);
+void PreviewWindow::followClock(bool follow) {
+  m_time->setEnabled(!follow);
   if (follow) {
-    Tick();
-    ticker_.start(1000);
+    tick();
+    m_ticker.start(1000);
   } else {
-    ticker_.stop();
+    m_ticker.stop();
   }
 }
 
-void PreviewWindow::Tick() {
-  time_->setTime(QTime::currentTime());
+void PreviewWindow::tick() {
+  m_time->setTime(QTime::currentTime());
 }
 
-void PreviewWindow::Refresh() {
+void PreviewWindow::refresh() {
   // Hours as a script gets them from DateTime.Hour: 0 to 23.
-  const QTime time = time_->time();
-  const auto tips = plugin_.Tips(time.hour(), time.minute(), ClockFace::kCentre, hourLength_->value(),
-                                 minuteLength_->value());
-  face_->setTips(tips);
+  const QTime time = m_time->time();
+  const auto tips = m_plugin.tips(time.hour(), time.minute(), ClockFace::kCentre, m_hourLength->value(),
+                                 m_minuteLength->value());
+  m_face->setTips(tips);
   QStringList lines;
   for (const auto& call : tips.calls) {
-    lines << QString::fromStdString(call.Text());
+    lines << QString::fromStdString(call.text());
   }
-  calls_->setText(lines.join(QLatin1Char('\n')));
+  m_calls->setText(lines.join(QLatin1Char('\n')));
 }

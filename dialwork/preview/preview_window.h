@@ -22,17 +22,17 @@ public:
                 QWidget* parent = nullptr);
 
 private:
-  void FollowClock(bool follow);
-  void Tick();
-  void Refresh();
+  void followClock(bool follow);
+  void tick();
+  void refresh();
 
-  const dialwork::preview::ClockPlugin& plugin_;
-  ClockFace* face_;
-  QTimeEdit* time_;
-  QCheckBox* follow_;
-  QSpinBox* hourLength_;
-  QSpinBox* minuteLength_;
-  QSpinBox* scale_;
-  QLabel* calls_;
-  QTimer ticker_;
+  const dialwork::preview::ClockPlugin& m_plugin;
+  ClockFace* m_face;
+  QTimeEdit* m_time;
+  QCheckBox* m_follow;
+  QSpinBox* m_hourLength;
+  QSpinBox* m_minuteLength;
+  QSpinBox* m_scale;
+  QLabel* m_calls;
+  QTimer m_ticker;
 };

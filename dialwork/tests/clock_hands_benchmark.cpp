@@ -16,86 +16,86 @@ using Script2 = ScriptInt (*)(ScriptInt, ScriptInt);
 using Script3 = ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt);
 using Script4 = ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt, ScriptInt);
 
-RecordingEngine& Engine() {
+RecordingEngine& engine() {
   static RecordingEngine* engine = [] {
     auto* started = new RecordingEngine(3);
-    LoadPlugin().engineStartup(started);
+    loadPlugin().engineStartup(started);
     return started;
   }();
   return *engine;
 }
 
 template <typename Function>
-Function Registered(const char* name) {
-  return reinterpret_cast<Function>(Engine().Function(name));
+Function registered(const char* name) {
+  return reinterpret_cast<Function>(engine().function(name));
 }
 
 // Walks through the minutes of a day so that no two calls in a row are alike.
 struct Clock {
   ScriptInt minute = 0;
-  void Tick() { minute = minute == 1439 ? 0 : minute + 1; }
+  void tick() { minute = minute == 1439 ? 0 : minute + 1; }
 };
 
-void HourFunction(benchmark::State& state, const char* name) {
-  const auto function = Registered<Script3>(name);
+void hourFunction(benchmark::State& state, const char* name) {
+  const auto function = registered<Script3>(name);
   Clock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(function(clock.minute / 60, clock.minute % 60, 160));
-    clock.Tick();
+    clock.tick();
   }
 }
 
-void MinuteFunction(benchmark::State& state, const char* name) {
-  const auto function = Registered<Script2>(name);
+void minuteFunction(benchmark::State& state, const char* name) {
+  const auto function = registered<Script2>(name);
   Clock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(function(clock.minute, 160));
-    clock.Tick();
+    clock.tick();
   }
 }
 
-void HourFunctionWithLength(benchmark::State& state, const char* name) {
-  const auto function = Registered<Script4>(name);
+void hourFunctionWithLength(benchmark::State& state, const char* name) {
+  const auto function = registered<Script4>(name);
   Clock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(function(clock.minute / 60, clock.minute % 60, 160, 35));
-    clock.Tick();
+    clock.tick();
   }
 }
 
-void MinuteFunctionWithLength(benchmark::State& state, const char* name) {
-  const auto function = Registered<Script3>(name);
+void minuteFunctionWithLength(benchmark::State& state, const char* name) {
+  const auto function = registered<Script3>(name);
   Clock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(function(clock.minute, 160, 50));
-    clock.Tick();
+    clock.tick();
   }
 }
 
 template <double (*Trig)(double)>
-void Baseline(benchmark::State& state) {
+void baseline(benchmark::State& state) {
   Clock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Trig(static_cast<double>(clock.minute) * 0.10466666666666667 - 1.57));
-    clock.Tick();
+    clock.tick();
   }
 }
 
 double Cos(double angle) { return std::cos(angle); }
 double Sin(double angle) { return std::sin(angle); }
 
-BENCHMARK(Baseline<Cos>)->Name("std::cos");
-BENCHMARK(Baseline<Sin>)->Name("std::sin");
-BENCHMARK(Baseline<ExactCos>)->Name("ExactCos");
-BENCHMARK(Baseline<ExactSin>)->Name("ExactSin");
-BENCHMARK_CAPTURE(HourFunction, HourX, "HourX");
-BENCHMARK_CAPTURE(HourFunction, HourY, "HourY");
-BENCHMARK_CAPTURE(MinuteFunction, MinX, "MinX");
-BENCHMARK_CAPTURE(MinuteFunction, MinY, "MinY");
-BENCHMARK_CAPTURE(HourFunctionWithLength, HourXs, "HourXs");
-BENCHMARK_CAPTURE(HourFunctionWithLength, HourYs, "HourYs");
-BENCHMARK_CAPTURE(MinuteFunctionWithLength, MinXs, "MinXs");
-BENCHMARK_CAPTURE(MinuteFunctionWithLength, MinYs, "MinYs");
+BENCHMARK(baseline<Cos>)->Name("std::cos");
+BENCHMARK(baseline<Sin>)->Name("std::sin");
+BENCHMARK(baseline<exactCos>)->Name("ExactCos");
+BENCHMARK(baseline<exactSin>)->Name("ExactSin");
+BENCHMARK_CAPTURE(hourFunction, HourX, "HourX");
+BENCHMARK_CAPTURE(hourFunction, HourY, "HourY");
+BENCHMARK_CAPTURE(minuteFunction, MinX, "MinX");
+BENCHMARK_CAPTURE(minuteFunction, MinY, "MinY");
+BENCHMARK_CAPTURE(hourFunctionWithLength, HourXs, "HourXs");
+BENCHMARK_CAPTURE(hourFunctionWithLength, HourYs, "HourYs");
+BENCHMARK_CAPTURE(minuteFunctionWithLength, MinXs, "MinXs");
+BENCHMARK_CAPTURE(minuteFunctionWithLength, MinYs, "MinYs");
 
 }  // namespace
 }  // namespace dialwork::testing

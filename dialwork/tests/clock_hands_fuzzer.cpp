@@ -38,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t centre = Take(data, size);
   const std::int32_t length = Take(data, size);
   using dialwork::reference::Tip;
-  Expect("HourX", dialwork::HourX(hour, minute, centre), Tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
-  Expect("HourY", dialwork::HourY(hour, minute, centre), Tip(Hand::kHour, Axis::kY, hour, minute, centre, 20));
-  Expect("MinX", dialwork::MinX(minute, centre), Tip(Hand::kMinute, Axis::kX, hour, minute, centre, 30));
-  Expect("MinY", dialwork::MinY(minute, centre), Tip(Hand::kMinute, Axis::kY, hour, minute, centre, 30));
+  Expect("HourX", dialwork::HourX(hour, minute, centre), tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
+  Expect("HourY", dialwork::HourY(hour, minute, centre), tip(Hand::kHour, Axis::kY, hour, minute, centre, 20));
+  Expect("MinX", dialwork::MinX(minute, centre), tip(Hand::kMinute, Axis::kX, hour, minute, centre, 30));
+  Expect("MinY", dialwork::MinY(minute, centre), tip(Hand::kMinute, Axis::kY, hour, minute, centre, 30));
   Expect("HourXs", dialwork::HourXs(hour, minute, centre, length),
-         Tip(Hand::kHour, Axis::kX, hour, minute, centre, length));
+         tip(Hand::kHour, Axis::kX, hour, minute, centre, length));
   Expect("HourYs", dialwork::HourYs(hour, minute, centre, length),
-         Tip(Hand::kHour, Axis::kY, hour, minute, centre, length));
-  Expect("MinXs", dialwork::MinXs(minute, centre, length), Tip(Hand::kMinute, Axis::kX, hour, minute, centre, length));
-  Expect("MinYs", dialwork::MinYs(minute, centre, length), Tip(Hand::kMinute, Axis::kY, hour, minute, centre, length));
+         tip(Hand::kHour, Axis::kY, hour, minute, centre, length));
+  Expect("MinXs", dialwork::MinXs(minute, centre, length), tip(Hand::kMinute, Axis::kX, hour, minute, centre, length));
+  Expect("MinYs", dialwork::MinYs(minute, centre, length), tip(Hand::kMinute, Axis::kY, hour, minute, centre, length));
   return 0;
 }

@@ -11,14 +11,14 @@ namespace {
 class KnownTimesTest : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(KnownTimesTest, CoreGivesTheKnownTip) {
-  EXPECT_EQ(CallCore(GetParam()), GetParam().expected);
+  EXPECT_EQ(callCore(GetParam()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, KnownTimesTest, ::testing::ValuesIn(kClockCases), CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Core, KnownTimesTest, ::testing::ValuesIn(kClockCases), caseTestName);
 
 TEST(ClockHandsTest, GivesTheKnownPixelsAcrossThe32BitRange) {
   for (const auto& c : kWideRangeCases) {
-    EXPECT_EQ(CallCore(c), c.expected) << c;
+    EXPECT_EQ(callCore(c), c.expected) << c;
   }
 }
 
@@ -27,7 +27,7 @@ TEST(ClockHandsTest, AgreesWithAnIndependentFormulationAcrossThe32BitRange) {
   GTEST_SKIP() << "the formulation uses this runtime's cos and sin, which miss by a pixel on large angles; "
                   "the wide-range table stands in";
 #else
-  ExpectCoreMatchesReference(20261215, 150000);
+  expectCoreMatchesReference(20261215, 150000);
 #endif
 }
 

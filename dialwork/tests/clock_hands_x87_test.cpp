@@ -16,40 +16,40 @@ namespace {
 // instead of exactly 0, so centre -1 plus a tiny positive offset truncates to
 // 0; at full 32-bit length the hour hand's tip moves by a pixel.
 constexpr ClockCase kPrecisionSensitive[] = {
-    M("MinY", 15, -1, -1),
-    Ms("MinYs", 15, -1, 100, -1),
-    Hs("HourXs", 367, 88, 0, 2147483647, -1997254893),
+    m("MinY", 15, -1, -1),
+    ms("MinYs", 15, -1, 100, -1),
+    hs("HourXs", 367, 88, 0, 2147483647, -1997254893),
 };
 
 class X87BuildTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = X87ControlWord();
-    SetX87ControlWord(static_cast<std::uint16_t>((saved_ & ~kX87PrecisionMask) | kX87PrecisionExtended));
+    m_saved = x87ControlWord();
+    setX87ControlWord(static_cast<std::uint16_t>((m_saved & ~kX87PrecisionMask) | kX87PrecisionExtended));
   }
-  void TearDown() override { SetX87ControlWord(saved_); }
+  void TearDown() override { setX87ControlWord(m_saved); }
 
 private:
-  std::uint16_t saved_ = 0;
+  std::uint16_t m_saved = 0;
 };
 
 TEST_F(X87BuildTest, WithTheLoadTimePrecisionSettingMatchesTheSseResults) {
-  const auto before = X87ControlWord();
-  UseDoublePrecision();
-  ASSERT_EQ(X87ControlWord(), (before & ~kX87PrecisionMask) | kX87PrecisionDouble);
+  const auto before = x87ControlWord();
+  useDoublePrecision();
+  ASSERT_EQ(x87ControlWord(), (before & ~kX87PrecisionMask) | kX87PrecisionDouble);
 
   for (const auto& c : kPrecisionSensitive) {
-    EXPECT_EQ(CallCore(c), c.expected) << c;
+    EXPECT_EQ(callCore(c), c.expected) << c;
   }
   for (const auto& c : kClockCases) {
-    EXPECT_EQ(CallCore(c), c.expected) << c;
+    EXPECT_EQ(callCore(c), c.expected) << c;
   }
-  ExpectCoreMatchesReference(7, 50000);
+  expectCoreMatchesReference(7, 50000);
 }
 
 TEST_F(X87BuildTest, WithExtendedPrecisionDiffersFromTheSseResults) {
   for (const auto& c : kPrecisionSensitive) {
-    EXPECT_NE(CallCore(c), c.expected) << c;
+    EXPECT_NE(callCore(c), c.expected) << c;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "exact_trig.h"
+#include "half_pi_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -57,28 +58,28 @@ constexpr KnownValues kKnown[] = {
 
 TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost) {
   for (const auto& known : kKnown) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(ExactCos(known.angle)), std::bit_cast<std::uint64_t>(known.cos))
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(exactCos(known.angle)), std::bit_cast<std::uint64_t>(known.cos))
         << "cos " << std::hexfloat << known.angle;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(ExactSin(known.angle)), std::bit_cast<std::uint64_t>(known.sin))
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(exactSin(known.angle)), std::bit_cast<std::uint64_t>(known.sin))
         << "sin " << std::hexfloat << known.angle;
   }
 }
 
 TEST(ExactTrigTest, KeepsTheSignOfZeroAndLeavesLargerAnglesToTheLibrary) {
-  EXPECT_TRUE(std::signbit(ExactSin(-0.0)));
-  EXPECT_EQ(ExactCos(-0.0), 1.0);
+  EXPECT_TRUE(std::signbit(exactSin(-0.0)));
+  EXPECT_EQ(exactCos(-0.0), 1.0);
   for (const double constant : {0x1p28, -0x1p28, 1e300}) {
     // Kept from the compiler, which would fold std::cos of a constant exactly.
     const volatile double angle = constant;
-    EXPECT_EQ(ExactCos(angle), std::cos(angle)) << angle;
-    EXPECT_EQ(ExactSin(angle), std::sin(angle)) << angle;
+    EXPECT_EQ(exactCos(angle), std::cos(angle)) << angle;
+    EXPECT_EQ(exactSin(angle), std::sin(angle)) << angle;
   }
-  EXPECT_TRUE(std::isnan(ExactCos(std::numeric_limits<double>::infinity())));
-  EXPECT_TRUE(std::isnan(ExactSin(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(exactCos(std::numeric_limits<double>::infinity())));
+  EXPECT_TRUE(std::isnan(exactSin(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples) {
-  for (const double piece : HalfPiPieces()) {
+  for (const double piece : kHalfPiPieces) {
     // 24 significant bits: the low 29 of the 52 stored ones are clear.
     EXPECT_EQ(std::bit_cast<std::uint64_t>(piece) & ((std::uint64_t{1} << 29) - 1), 0U) << std::hexfloat << piece;
   }
@@ -89,19 +90,19 @@ TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples) {
 constexpr double kDegreeFactor = 0.017444444444444446;
 constexpr double kMinuteFactor = 0.10466666666666667;
 
-double HourAngle(std::int64_t degrees) { return static_cast<double>(degrees) * kDegreeFactor - 1.57; }
-double MinuteAngle(std::int64_t minute) { return static_cast<double>(minute) * kMinuteFactor - 1.57; }
+double hourAngle(std::int64_t degrees) { return static_cast<double>(degrees) * kDegreeFactor - 1.57; }
+double minuteAngle(std::int64_t minute) { return static_cast<double>(minute) * kMinuteFactor - 1.57; }
 
 // pi/2 rounded to quad precision.
-__float128 QuadHalfPi() { return acosq(0); }
+__float128 quadHalfPi() { return acosq(0); }
 
 TEST(ExactTrigTest, HalfPiPiecesSumToHalfPi) {
   __float128 sum = 0;
-  for (auto piece = HalfPiPieces().rbegin(); piece != HalfPiPieces().rend(); ++piece) {
+  for (auto piece = std::rbegin(kHalfPiPieces); piece != std::rend(kHalfPiPieces); ++piece) {
     sum += *piece;
   }
   // One unit in the last place of pi/2 in quad precision.
-  EXPECT_LE(static_cast<double>(fabsq(sum - QuadHalfPi())), 0x1p-112);
+  EXPECT_LE(static_cast<double>(fabsq(sum - quadHalfPi())), 0x1p-112);
 }
 
 // A family of angles from the clock hands' range, checked against the
@@ -113,17 +114,17 @@ struct AngleFamily {
 
 void PrintTo(const AngleFamily& family, std::ostream* out) { *out << family.name; }
 
-std::vector<double> SweepOfDegrees() {
+std::vector<double> sweepOfDegrees() {
   std::vector<double> angles;
   for (std::int64_t degrees = -200000; degrees <= 200000; ++degrees) {
-    angles.push_back(HourAngle(degrees));
+    angles.push_back(hourAngle(degrees));
   }
   return angles;
 }
 
 template <double (*Angle)(std::int64_t)>
-std::vector<double> RandomInt32() {
-  std::mt19937 engine(Angle == HourAngle ? 1 : 2);
+std::vector<double> randomInt32() {
+  std::mt19937 engine(Angle == hourAngle ? 1 : 2);
   std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max());
   std::vector<double> angles;
@@ -135,13 +136,13 @@ std::vector<double> RandomInt32() {
 
 // The doubles nearest to k * pi/2 and their neighbours, for every small k and
 // random k up to the largest the clock can reach.
-std::vector<double> NearMultiplesOfHalfPi() {
+std::vector<double> nearMultiplesOfHalfPi() {
   std::mt19937 engine(3);
   std::uniform_int_distribution<std::int64_t> large(1, 240000000);
   std::vector<double> angles;
   for (std::int64_t i = -5000; i <= 5000; ++i) {
     const std::int64_t k = i >= -2000 && i <= 2000 ? i : large(engine) * (i < 0 ? -1 : 1);
-    double angle = static_cast<double>(static_cast<__float128>(k) * QuadHalfPi());
+    double angle = static_cast<double>(static_cast<__float128>(k) * quadHalfPi());
     for (int step = 0; step < 3; ++step) {
       angle = std::nextafter(angle, 0.0);
     }
@@ -162,10 +163,10 @@ TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble) {
     const auto wide = static_cast<__float128>(angle);
     const double cos = static_cast<double>(cosq(wide));
     const double sin = static_cast<double>(sinq(wide));
-    if (ExactCos(angle) != cos || ExactSin(angle) != sin) {
+    if (exactCos(angle) != cos || exactSin(angle) != sin) {
       if (++wrong <= 5) {
-        ADD_FAILURE() << std::hexfloat << angle << ": cos " << ExactCos(angle) << " (" << cos << "), sin "
-                      << ExactSin(angle) << " (" << sin << ")";
+        ADD_FAILURE() << std::hexfloat << angle << ": cos " << exactCos(angle) << " (" << cos << "), sin "
+                      << exactSin(angle) << " (" << sin << ")";
       }
     }
     libraryDiffers += (std::cos(angle) != cos) + (std::sin(angle) != sin);
@@ -177,10 +178,10 @@ TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClockAngles, CorrectRoundingTest,
-                         ::testing::Values(AngleFamily{"HourAnglesOfASweepOfDegrees", SweepOfDegrees},
-                                           AngleFamily{"HourAnglesOfRandomDegrees", RandomInt32<HourAngle>},
-                                           AngleFamily{"MinuteAnglesOfRandomMinutes", RandomInt32<MinuteAngle>},
-                                           AngleFamily{"NearMultiplesOfHalfPi", NearMultiplesOfHalfPi}),
+                         ::testing::Values(AngleFamily{"HourAnglesOfASweepOfDegrees", sweepOfDegrees},
+                                           AngleFamily{"HourAnglesOfRandomDegrees", randomInt32<hourAngle>},
+                                           AngleFamily{"MinuteAnglesOfRandomMinutes", randomInt32<minuteAngle>},
+                                           AngleFamily{"NearMultiplesOfHalfPi", nearMultiplesOfHalfPi}),
                          [](const auto& row) { return row.param.name; });
 
 #endif

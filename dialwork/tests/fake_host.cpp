@@ -2,19 +2,19 @@
 
 namespace dialwork::testing {
 
-void RecordingEngine::AbortGame(const char* message) {
+void RecordingEngine::abortGame(const char* message) {
   calls.push_back({"AbortGame", message, message});
 }
 
-void RecordingEngine::UnusedSlot1() {
+void RecordingEngine::unusedSlot1() {
   calls.push_back({"UnusedSlot1", {}, nullptr});
 }
 
-void RecordingEngine::RegisterScriptFunction(const char* name, void* address) {
+void RecordingEngine::registerScriptFunction(const char* name, void* address) {
   calls.push_back({"RegisterScriptFunction", name, address});
 }
 
-void* RecordingEngine::Function(const std::string& name) const {
+void* RecordingEngine::function(const std::string& name) const {
   for (const auto& call : calls) {
     if (call.operation == "RegisterScriptFunction" && call.text == name) {
       return const_cast<void*>(call.address);
@@ -23,25 +23,25 @@ void* RecordingEngine::Function(const std::string& name) const {
   return nullptr;
 }
 
-void RecordingEditor::UnusedSlot0() {
+void RecordingEditor::unusedSlot0() {
   calls.push_back({"UnusedSlot0", {}, nullptr});
 }
 
-void RecordingEditor::UnusedSlot1() {
+void RecordingEditor::unusedSlot1() {
   calls.push_back({"UnusedSlot1", {}, nullptr});
 }
 
-void RecordingEditor::RegisterScriptHeader(const char* header) {
+void RecordingEditor::registerScriptHeader(const char* header) {
   calls.push_back({"RegisterScriptHeader", header, header});
 }
 
-void RecordingEditor::UnregisterScriptHeader(const char* header) {
+void RecordingEditor::unregisterScriptHeader(const char* header) {
   calls.push_back({"UnregisterScriptHeader", header, header});
 }
 
-const EntryPoints& LoadPlugin() {
-  static const EntryPoints entry = LoadEntryPoints(DIALWORK_PLUGIN_PATH);
-  return entry;
+const EntryPoints& loadPlugin() {
+  static const EntryPoints kEntry = loadEntryPoints(DIALWORK_PLUGIN_PATH);
+  return kEntry;
 }
 
 }  // namespace dialwork::testing

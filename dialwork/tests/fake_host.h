@@ -23,12 +23,12 @@ public:
   explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
   ~RecordingEngine() = default;
 
-  void DIALWORK_HOST_CALL AbortGame(const char* message) override;
-  void DIALWORK_HOST_CALL UnusedSlot1() override;
-  void DIALWORK_HOST_CALL RegisterScriptFunction(const char* name, void* address) override;
+  void DIALWORK_HOST_CALL abortGame(const char* message) override;
+  void DIALWORK_HOST_CALL unusedSlot1() override;
+  void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) override;
 
   // The address registered under the script name, or null.
-  void* Function(const std::string& name) const;
+  void* function(const std::string& name) const;
 
   std::vector<HostCall> calls;
 };
@@ -38,10 +38,10 @@ public:
   explicit RecordingEditor(std::int32_t interfaceVersion) { version = interfaceVersion; }
   ~RecordingEditor() = default;
 
-  void DIALWORK_HOST_CALL UnusedSlot0() override;
-  void DIALWORK_HOST_CALL UnusedSlot1() override;
-  void DIALWORK_HOST_CALL RegisterScriptHeader(const char* header) override;
-  void DIALWORK_HOST_CALL UnregisterScriptHeader(const char* header) override;
+  void DIALWORK_HOST_CALL unusedSlot0() override;
+  void DIALWORK_HOST_CALL unusedSlot1() override;
+  void DIALWORK_HOST_CALL registerScriptHeader(const char* header) override;
+  void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) override;
 
   std::vector<HostCall> calls;
 };
@@ -49,6 +49,6 @@ public:
 // Loads the built plug-in once per process (later calls return the same
 // entry points) and throws std::runtime_error if it or an entry point is
 // missing.
-const EntryPoints& LoadPlugin();
+const EntryPoints& loadPlugin();
 
 }  // namespace dialwork::testing

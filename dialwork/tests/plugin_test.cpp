@@ -25,49 +25,49 @@ const char* const kScriptNames[] = {"HourX", "HourY", "MinX", "MinY", "HourXs", 
 class PluginTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (plugin_ != nullptr) {
+    if (s_plugin != nullptr) {
       return;
     }
 #if defined(__i386__) || defined(__x86_64__)
     // Extended precision plus a control bit the load routine must keep.
-    const auto saved = X87ControlWord();
-    SetX87ControlWord(kWordBeforeLoad);
-    plugin_ = &LoadPlugin();
-    wordAfterLoad_ = X87ControlWord();
-    SetX87ControlWord(saved);
+    const auto saved = x87ControlWord();
+    setX87ControlWord(kWordBeforeLoad);
+    s_plugin = &loadPlugin();
+    s_wordAfterLoad = x87ControlWord();
+    setX87ControlWord(saved);
 #else
-    plugin_ = &LoadPlugin();
+    s_plugin = &loadPlugin();
 #endif
   }
 
   static constexpr std::uint16_t kWordBeforeLoad = 0x137F;
-  static inline const EntryPoints* plugin_ = nullptr;
-  static inline std::uint16_t wordAfterLoad_ = 0;
+  static inline const EntryPoints* s_plugin = nullptr;
+  static inline std::uint16_t s_wordAfterLoad = 0;
 };
 
 #if defined(__i386__) || defined(__x86_64__)
 TEST_F(PluginTest, LoadingSetsDoublePrecisionAndKeepsTheOtherControlBits) {
-  EXPECT_EQ(wordAfterLoad_ & kX87PrecisionMask, kX87PrecisionDouble);
-  EXPECT_EQ(wordAfterLoad_ & ~kX87PrecisionMask, kWordBeforeLoad & ~kX87PrecisionMask);
+  EXPECT_EQ(s_wordAfterLoad & kX87PrecisionMask, kX87PrecisionDouble);
+  EXPECT_EQ(s_wordAfterLoad & ~kX87PrecisionMask, kWordBeforeLoad & ~kX87PrecisionMask);
 }
 #endif
 
 TEST_F(PluginTest, HostQueriesAnswerWithoutAnyStartup) {
-  const char* name = plugin_->getPluginName();
+  const char* name = s_plugin->getPluginName();
   EXPECT_STREQ(name, "Brackwater Analog Clock DLL");
-  EXPECT_EQ(plugin_->getPluginName(), name);
-  EXPECT_EQ(plugin_->pluginV2(), 1);
+  EXPECT_EQ(s_plugin->getPluginName(), name);
+  EXPECT_EQ(s_plugin->pluginV2(), 1);
 
   std::array<char, 16> buffer{"untouched"};
-  EXPECT_EQ(plugin_->editorSaveGame(buffer.data(), static_cast<int>(buffer.size())), 0);
-  EXPECT_EQ(plugin_->editorSaveGame(nullptr, 0), 0);
-  EXPECT_EQ(plugin_->editorSaveGame(buffer.data(), -1), 0);
-  plugin_->editorLoadGame(buffer.data(), static_cast<int>(buffer.size()));
-  plugin_->editorLoadGame(nullptr, 0);
+  EXPECT_EQ(s_plugin->editorSaveGame(buffer.data(), static_cast<int>(buffer.size())), 0);
+  EXPECT_EQ(s_plugin->editorSaveGame(nullptr, 0), 0);
+  EXPECT_EQ(s_plugin->editorSaveGame(buffer.data(), -1), 0);
+  s_plugin->editorLoadGame(buffer.data(), static_cast<int>(buffer.size()));
+  s_plugin->editorLoadGame(nullptr, 0);
   EXPECT_STREQ(buffer.data(), "untouched");
 }
 
-std::string ExpectedHeader() {
+std::string expectedHeader() {
   std::string header;
   for (const char* line :
        {"import int HourX (int,int,int);", "import int HourY (int,int,int);", "import int MinX (int,int);",
@@ -84,7 +84,7 @@ class EditorStartupTest : public PluginTest, public ::testing::WithParamInterfac
 
 TEST_P(EditorStartupTest, AcceptsVersionOneOrMoreAndRegistersTheHeaderOnce) {
   RecordingEditor editor(GetParam());
-  const int status = plugin_->editorStartup(&editor);
+  const int status = s_plugin->editorStartup(&editor);
   if (GetParam() < 1) {
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(editor.calls.empty());
@@ -94,17 +94,17 @@ TEST_P(EditorStartupTest, AcceptsVersionOneOrMoreAndRegistersTheHeaderOnce) {
   ASSERT_EQ(editor.calls.size(), 1U);
   EXPECT_EQ(editor.calls[0].operation, "RegisterScriptHeader");
   EXPECT_EQ(editor.calls[0].text.size(), 264U);
-  EXPECT_EQ(editor.calls[0].text, ExpectedHeader());
+  EXPECT_EQ(editor.calls[0].text, expectedHeader());
   // The plug-in keeps the editor; let go of it before it goes away.
-  plugin_->editorShutdown();
+  s_plugin->editorShutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EditorStartupTest, ::testing::Values(-1, 0, 1, 2, 7));
 
 TEST_F(PluginTest, EditorShutdownUnregistersTheVeryAddressRegistered) {
   RecordingEditor editor(1);
-  ASSERT_EQ(plugin_->editorStartup(&editor), 0);
-  plugin_->editorShutdown();
+  ASSERT_EQ(s_plugin->editorStartup(&editor), 0);
+  s_plugin->editorShutdown();
   ASSERT_EQ(editor.calls.size(), 2U);
   EXPECT_EQ(editor.calls[1].operation, "UnregisterScriptHeader");
   EXPECT_EQ(editor.calls[1].address, editor.calls[0].address);
@@ -112,13 +112,13 @@ TEST_F(PluginTest, EditorShutdownUnregistersTheVeryAddressRegistered) {
 
 TEST_F(PluginTest, EditorShutdownWithoutASuccessfulStartupDoesNothing) {
   RecordingEditor shutDown(3);
-  ASSERT_EQ(plugin_->editorStartup(&shutDown), 0);
-  plugin_->editorShutdown();
+  ASSERT_EQ(s_plugin->editorStartup(&shutDown), 0);
+  s_plugin->editorShutdown();
   RecordingEditor refused(0);
-  ASSERT_EQ(plugin_->editorStartup(&refused), -1);
+  ASSERT_EQ(s_plugin->editorStartup(&refused), -1);
 
-  plugin_->editorShutdown();
-  plugin_->editorShutdown();
+  s_plugin->editorShutdown();
+  s_plugin->editorShutdown();
 
   EXPECT_EQ(shutDown.calls.size(), 2U);
   EXPECT_TRUE(refused.calls.empty());
@@ -189,7 +189,7 @@ TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
   seen.thread = GetCurrentThreadId();
   const HANDLE reader = CreateThread(nullptr, 0, ReadAndCloseBox, &seen, 0, nullptr);
   ASSERT_NE(reader, nullptr);
-  plugin_->editorProperties(parent);
+  s_plugin->editorProperties(parent);
   WaitForSingleObject(reader, INFINITE);
   CloseHandle(reader);
   DestroyWindow(parent);
@@ -207,7 +207,7 @@ TEST_F(PluginTest, EditorPropertiesShowsTheTextAndCaption) {
   ASSERT_NE(capture, nullptr);
   const int savedStderr = dup(STDERR_FILENO);
   dup2(fileno(capture), STDERR_FILENO);
-  plugin_->editorProperties(nullptr);
+  s_plugin->editorProperties(nullptr);
   std::fflush(stderr);
   dup2(savedStderr, STDERR_FILENO);
   close(savedStderr);
@@ -224,7 +224,7 @@ class EngineStartupTest : public PluginTest, public ::testing::WithParamInterfac
 
 TEST_P(EngineStartupTest, AbortsFirstWhenTooOldThenRegistersTheEightFunctionsInOrder) {
   RecordingEngine engine(GetParam());
-  plugin_->engineStartup(&engine);
+  s_plugin->engineStartup(&engine);
 
   std::vector<std::string> expected;
   if (GetParam() < 3) {
@@ -251,16 +251,16 @@ class ScriptFunctionTest : public PluginTest, public ::testing::WithParamInterfa
 protected:
   static void SetUpTestSuite() {
     PluginTest::SetUpTestSuite();
-    engine_ = new RecordingEngine(3);
-    plugin_->engineStartup(engine_);
+    s_engine = new RecordingEngine(3);
+    s_plugin->engineStartup(s_engine);
   }
   static void TearDownTestSuite() {
-    delete engine_;
-    engine_ = nullptr;
+    delete s_engine;
+    s_engine = nullptr;
   }
 
-  static ScriptInt Call(const ClockCase& c, const std::array<ScriptInt, 4>& args) {
-    void* address = engine_->Function(std::string(c.function));
+  static ScriptInt call(const ClockCase& c, const std::array<ScriptInt, 4>& args) {
+    void* address = s_engine->function(std::string(c.function));
     if (address == nullptr) {
       ADD_FAILURE() << c.function << " was not registered";
       return 0;
@@ -277,7 +277,7 @@ protected:
     }
   }
 
-  static inline RecordingEngine* engine_ = nullptr;
+  static inline RecordingEngine* s_engine = nullptr;
 };
 
 TEST_P(ScriptFunctionTest, ReturnsTheTipCoordinate) {
@@ -287,7 +287,7 @@ TEST_P(ScriptFunctionTest, ReturnsTheTipCoordinate) {
     args[i] = c.args[i];
   }
   // The whole return register holds the result, sign-extended.
-  EXPECT_EQ(Call(c, args), ScriptInt{c.expected});
+  EXPECT_EQ(call(c, args), ScriptInt{c.expected});
 
   if constexpr (sizeof(ScriptInt) > 4) {
     // A 64-bit host may pass anything in the high halves.
@@ -295,11 +295,11 @@ TEST_P(ScriptFunctionTest, ReturnsTheTipCoordinate) {
       const auto low = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.args[i]));
       args[i] = static_cast<ScriptInt>(low | (std::uint64_t{0xA5A5F00D} << 32));
     }
-    EXPECT_EQ(Call(c, args), ScriptInt{c.expected}) << "with garbage in the high halves";
+    EXPECT_EQ(call(c, args), ScriptInt{c.expected}) << "with garbage in the high halves";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KnownTimes, ScriptFunctionTest, ::testing::ValuesIn(kClockCases), CaseTestName);
+INSTANTIATE_TEST_SUITE_P(KnownTimes, ScriptFunctionTest, ::testing::ValuesIn(kClockCases), caseTestName);
 
 }  // namespace
 }  // namespace dialwork::testing

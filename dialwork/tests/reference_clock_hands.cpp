@@ -10,10 +10,10 @@ constexpr std::int64_t kTwoTo32 = std::int64_t{1} << 32;
 
 // volatile keeps the divisions at run time, so a wrong constant in the core
 // cannot be copied here by the compiler.
-volatile double gPiAsDrawn = 3.14;
-volatile double gTwoPiAsDrawn = 6.28;
+volatile double g_piAsDrawn = 3.14;
+volatile double g_twoPiAsDrawn = 6.28;
 
-std::int64_t WrapTo32(std::int64_t value) {
+std::int64_t wrapTo32(std::int64_t value) {
   std::int64_t low = value % kTwoTo32;
   if (low < 0) {
     low += kTwoTo32;
@@ -21,22 +21,22 @@ std::int64_t WrapTo32(std::int64_t value) {
   return low >= kTwoTo31 ? low - kTwoTo32 : low;
 }
 
-double Angle(Hand hand, std::int32_t hour, std::int32_t minute) {
+double angle(Hand hand, std::int32_t hour, std::int32_t minute) {
   if (hand == Hand::kMinute) {
-    return static_cast<double>(minute) * (gTwoPiAsDrawn / 60.0) - 1.57;
+    return static_cast<double>(minute) * (g_twoPiAsDrawn / 60.0) - 1.57;
   }
   // Half the minute, rounded toward zero.
   const std::int64_t half = (std::int64_t{minute} - std::int64_t{minute} % 2) / 2;
-  const std::int64_t degrees = WrapTo32(std::int64_t{hour} * 30 + half);
-  return static_cast<double>(degrees) * (gPiAsDrawn / 180.0) - 1.57;
+  const std::int64_t degrees = wrapTo32(std::int64_t{hour} * 30 + half);
+  return static_cast<double>(degrees) * (g_piAsDrawn / 180.0) - 1.57;
 }
 
 }  // namespace
 
-std::int32_t Tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute,
+std::int32_t tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute,
                  std::int32_t centre, std::int32_t length) {
-  const double angle = Angle(hand, hour, minute);
-  const double unit = axis == Axis::kX ? std::cos(angle) : std::sin(angle);
+  const double radians = angle(hand, hour, minute);
+  const double unit = axis == Axis::kX ? std::cos(radians) : std::sin(radians);
   const double offset = static_cast<double>(length) * unit;
   const double exact = static_cast<double>(centre) + offset;
   const double whole = exact < 0 ? std::ceil(exact) : std::floor(exact);

@@ -4,9 +4,9 @@
 
 namespace rosterly {
 
-std::string io_error_message(int error_number)
+std::string ioErrorMessage(int errorNumber)
 {
-    switch (error_number) {
+    switch (errorNumber) {
     case ENOENT:
         return "File not found";
     case ENOTDIR:
@@ -23,16 +23,16 @@ std::string io_error_message(int error_number)
     case EROFS:
         return "File access denied";
     default:
-        return "I/O error " + std::to_string(error_number);
+        return "I/O error " + std::to_string(errorNumber);
     }
 }
 
-IoError::IoError(int error_number, const std::string& context)
-    : std::runtime_error(context + io_error_message(error_number)), error_number_(error_number)
+IoError::IoError(int errorNumber, const std::string& context)
+    : std::runtime_error(context + ioErrorMessage(errorNumber)), m_errorNumber(errorNumber)
 {
 }
 
-std::string with_full_stop(std::string message)
+std::string withFullStop(std::string message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message.push_back('.');

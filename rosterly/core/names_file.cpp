@@ -15,7 +15,7 @@ constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 } // namespace
 
-std::filesystem::path choose_names_file()
+std::filesystem::path chooseNamesFile()
 {
     std::error_code ignored;
     const auto status = std::filesystem::status(kSavedNamesFile, ignored);
@@ -26,18 +26,18 @@ std::filesystem::path choose_names_file()
 
 NamesReader::~NamesReader()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void NamesReader::open()
 {
-    open(choose_names_file());
+    open(chooseNamesFile());
 }
 
 void NamesReader::open(const std::filesystem::path& file)
 {
-    if (fd_ >= 0)
+    if (m_fd >= 0)
         close();
     // Non-blocking, so that a named pipe in the file's place cannot hold the
     // window up waiting for a writer; only regular files are read.
@@ -58,19 +58,19 @@ void NamesReader::open(const std::filesystem::path& file)
         ::close(fd);
         throw IoError(error);
     }
-    fd_ = fd;
-    ended_ = false;
-    skip_lf_ = false;
-    begin_ = end_ = 0;
+    m_fd = fd;
+    m_ended = false;
+    m_skipLf = false;
+    m_begin = m_end = 0;
 }
 
 bool NamesReader::fill()
 {
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
         if (got > 0) {
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(got);
+            m_begin = 0;
+            m_end = static_cast<std::size_t>(got);
             return true;
         }
         if (got == 0)
@@ -80,37 +80,37 @@ bool NamesReader::fill()
     }
 }
 
-std::string NamesReader::next_line()
+std::string NamesReader::nextLine()
 {
     std::string line;
-    if (fd_ < 0)
+    if (m_fd < 0)
         throw IoError(EBADF);
-    while (!ended_) {
-        if (begin_ == end_ && !fill()) {
-            ended_ = true;
+    while (!m_ended) {
+        if (m_begin == m_end && !fill()) {
+            m_ended = true;
             break;
         }
-        if (skip_lf_) {
-            skip_lf_ = false;
-            if (buffer_[begin_] == kLf) {
-                ++begin_;
+        if (m_skipLf) {
+            m_skipLf = false;
+            if (m_buffer[m_begin] == kLf) {
+                ++m_begin;
                 continue;
             }
         }
-        const char* const first = buffer_.data() + begin_;
-        const char* const last = buffer_.data() + end_;
+        const char* const first = m_buffer.data() + m_begin;
+        const char* const last = m_buffer.data() + m_end;
         const char* stop = first;
         while (stop != last && *stop != kCr && *stop != kCtrlZ)
             ++stop;
         line.append(first, stop);
-        begin_ += static_cast<std::size_t>(stop - first);
+        m_begin += static_cast<std::size_t>(stop - first);
         if (stop == last)
             continue;
         if (*stop == kCtrlZ) {
-            ended_ = true;
+            m_ended = true;
         } else {
-            ++begin_;
-            skip_lf_ = true;
+            ++m_begin;
+            m_skipLf = true;
         }
         break;
     }
@@ -119,32 +119,32 @@ std::string NamesReader::next_line()
 
 void NamesReader::close()
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return;
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0)
         throw IoError(errno);
 }
 
-std::string_view slot_name(std::string_view line)
+std::string_view slotName(std::string_view line)
 {
     return line.empty() ? line : line.substr(1);
 }
 
-char slot_marker(std::string_view line)
+char slotMarker(std::string_view line)
 {
     return line.empty() ? '*' : line.front();
 }
 
-NamesFile read_names_file(const std::filesystem::path& file)
+NamesFile readNamesFile(const std::filesystem::path& file)
 {
     NamesReader reader;
     reader.open(file);
     NamesFile names;
-    names.heading = reader.next_line();
+    names.heading = reader.nextLine();
     for (auto& line : names.lines)
-        line = reader.next_line();
+        line = reader.nextLine();
     reader.close();
     return names;
 }

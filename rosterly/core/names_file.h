@@ -15,7 +15,7 @@ inline const std::filesystem::path kSavedNamesFile = std::filesystem::path("dat"
 inline const std::filesystem::path kOriginalNamesFile = "brackwater.dat";
 
 // dat/names.dat when it exists and is not a directory, else brackwater.dat.
-std::filesystem::path choose_names_file();
+std::filesystem::path chooseNamesFile();
 
 // Reads a names file line by line, to the byte. A line ends at CR, and an LF
 // right after that CR belongs to the line end; a lone LF is an ordinary byte.
@@ -29,30 +29,30 @@ public:
     NamesReader& operator=(const NamesReader&) = delete;
     ~NamesReader();
 
-    // Opens choose_names_file(); a chosen file that cannot be opened is an
+    // Opens chooseNamesFile(); a chosen file that cannot be opened is an
     // error, with no fallback to the other one.
     void open();
     // Opens the given file; a directory fails as EISDIR.
     void open(const std::filesystem::path& file);
     // The next line without its line end; "" past the end of the text.
-    std::string next_line();
+    std::string nextLine();
     void close();
 
 private:
     bool fill();  // false at the physical end of the file
 
-    int fd_ = -1;
-    bool ended_ = false;
-    bool skip_lf_ = false;
-    std::array<char, 4096> buffer_{};
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    int m_fd = -1;
+    bool m_ended = false;
+    bool m_skipLf = false;
+    std::array<char, 4096> m_buffer{};
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
 };
 
 // A slot's name: its line without the first (marker) character.
-std::string_view slot_name(std::string_view line);
+std::string_view slotName(std::string_view line);
 // A slot's marker: the line's first byte, or '*' for an empty line.
-char slot_marker(std::string_view line);
+char slotMarker(std::string_view line);
 
 // A whole names file as read: the heading line, then one line per slot.
 struct NamesFile {
@@ -61,6 +61,6 @@ struct NamesFile {
 };
 
 // Opens, reads the heading and the sixteen slot lines, and closes.
-NamesFile read_names_file(const std::filesystem::path& file);
+NamesFile readNamesFile(const std::filesystem::path& file);
 
 } // namespace rosterly

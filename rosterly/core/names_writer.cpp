@@ -21,40 +21,40 @@ public:
     explicit TemporaryFile(const std::filesystem::path& target)
     {
         const std::string pattern = target.string() + ".XXXXXX";
-        name_.assign(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-        if (fd_ < 0)
+        m_name.assign(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
+        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+        if (m_fd < 0)
             throw IoError(errno);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!kept_)
-            ::unlink(name_.data());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_kept)
+            ::unlink(m_name.data());
     }
 
-    int fd() const { return fd_; }
-    const char* name() const { return name_.data(); }
+    int fd() const { return m_fd; }
+    const char* name() const { return m_name.data(); }
 
     void close()
     {
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = m_fd;
+        m_fd = -1;
         if (::close(fd) != 0)
             throw IoError(errno);
     }
-    void keep() { kept_ = true; }
+    void keep() { m_kept = true; }
 
 private:
-    std::vector<char> name_;
-    int fd_ = -1;
-    bool kept_ = false;
+    std::vector<char> m_name;
+    int m_fd = -1;
+    bool m_kept = false;
 };
 
-void write_all(int fd, std::string_view bytes)
+void writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -68,7 +68,7 @@ void write_all(int fd, std::string_view bytes)
 }
 
 // A new file gets the usual mode for new files; a replaced one keeps its own.
-mode_t mode_for(const std::filesystem::path& target)
+mode_t modeFor(const std::filesystem::path& target)
 {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0)
@@ -78,7 +78,7 @@ mode_t mode_for(const std::filesystem::path& target)
     return 0666 & ~mask;
 }
 
-void make_parent_directory(const std::filesystem::path& target)
+void makeParentDirectory(const std::filesystem::path& target)
 {
     const auto parent = target.parent_path();
     if (parent.empty())
@@ -87,7 +87,7 @@ void make_parent_directory(const std::filesystem::path& target)
         throw IoError(errno);
 }
 
-void sync_directory(const std::filesystem::path& target)
+void syncDirectory(const std::filesystem::path& target)
 {
     const auto parent = target.parent_path();
     const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,12 +99,12 @@ void sync_directory(const std::filesystem::path& target)
 
 } // namespace
 
-bool fits_on_a_line(std::string_view bytes)
+bool fitsOnALine(std::string_view bytes)
 {
     return bytes.find_first_of("\r\x1a") == std::string_view::npos;
 }
 
-std::string format_names_file(std::string_view heading,
+std::string formatNamesFile(std::string_view heading,
                               const std::array<char, kSlotCount>& markers,
                               const std::array<std::string, kSlotCount>& names)
 {
@@ -117,19 +117,19 @@ std::string format_names_file(std::string_view heading,
     return text;
 }
 
-void replace_file(const std::filesystem::path& target, std::string_view bytes)
+void replaceFile(const std::filesystem::path& target, std::string_view bytes)
 {
-    make_parent_directory(target);
-    const mode_t mode = mode_for(target);
+    makeParentDirectory(target);
+    const mode_t mode = modeFor(target);
     TemporaryFile temporary(target);
-    write_all(temporary.fd(), bytes);
+    writeAll(temporary.fd(), bytes);
     if (::fchmod(temporary.fd(), mode) != 0 || ::fsync(temporary.fd()) != 0)
         throw IoError(errno);
     temporary.close();
     if (::rename(temporary.name(), target.c_str()) != 0)
         throw IoError(errno);
     temporary.keep();
-    sync_directory(target);
+    syncDirectory(target);
 }
 
 } // namespace rosterly

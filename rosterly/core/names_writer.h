@@ -12,12 +12,12 @@ namespace rosterly {
 
 // False when the bytes would break a names file's lines: a CR ends a line
 // and a Ctrl-Z ends the text. Any other byte, LF included, reads back as is.
-bool fits_on_a_line(std::string_view bytes);
+bool fitsOnALine(std::string_view bytes);
 
 // The names file for a heading, each slot's marker and each slot's name:
 // heading, then marker + name per slot, every line ending in CR LF.
-// The parts must all pass fits_on_a_line, and no marker may be CR or Ctrl-Z.
-std::string format_names_file(std::string_view heading,
+// The parts must all pass fitsOnALine, and no marker may be CR or Ctrl-Z.
+std::string formatNamesFile(std::string_view heading,
                               const std::array<char, kSlotCount>& markers,
                               const std::array<std::string, kSlotCount>& names);
 
@@ -25,6 +25,6 @@ std::string format_names_file(std::string_view heading,
 // temporary file in the same directory, which is flushed to disk and renamed
 // over the target. A missing parent directory is created (one level). On any
 // failure the temporary file is removed and IoError is thrown.
-void replace_file(const std::filesystem::path& target, std::string_view bytes);
+void replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
 } // namespace rosterly

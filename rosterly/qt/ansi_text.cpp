@@ -9,18 +9,18 @@ namespace {
 constexpr const char* kCodePage = "windows-1252";
 }
 
-bool ansi_code_page_available()
+bool ansiCodePageAvailable()
 {
     return QStringDecoder(kCodePage).isValid() && QStringEncoder(kCodePage).isValid();
 }
 
-QString decode_ansi(std::string_view bytes)
+QString decodeAnsi(std::string_view bytes)
 {
     QStringDecoder decoder(kCodePage);
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-std::optional<std::string> encode_ansi(const QString& text)
+std::optional<std::string> encodeAnsi(const QString& text)
 {
     QStringEncoder encoder(kCodePage);
     const QByteArray bytes = encoder.encode(text);

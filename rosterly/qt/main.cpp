@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
     // appended to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Rosterly"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rosterly.png")));
-    if (!rosterly::ansi_code_page_available()) {
+    if (!rosterly::ansiCodePageAvailable()) {
         QMessageBox::critical(nullptr, QApplication::applicationName(),
                               QStringLiteral("This Qt cannot read Windows-1252 text, the code page of the game's "
                                              "names (it needs Qt built with ICU)."));

@@ -73,7 +73,7 @@ void keepLengthLimit(QLineEdit* box)
 
 void setName(QLineEdit* box, std::string_view bytes)
 {
-    const QString name = rosterly::decode_ansi(bytes);
+    const QString name = rosterly::decodeAnsi(bytes);
     box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
     box->setText(name);
     keepLengthLimit(box);
@@ -85,7 +85,7 @@ QString firstUnencodable(const QString& text)
 {
     for (const char32_t code : text.toUcs4()) {
         const QString character = QString::fromUcs4(&code, 1);
-        if (!rosterly::encode_ansi(character))
+        if (!rosterly::encodeAnsi(character))
             return character;
     }
     return {};
@@ -108,13 +108,13 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
     // Where the Windows font is missing, a narrow sans serif comes nearest
     // to its width.
-    static const bool substituted = [] {
+    static const bool kSubstituted = [] {
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                    {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
                                     QStringLiteral("Liberation Sans Narrow")});
         return true;
     }();
-    Q_UNUSED(substituted)
+    Q_UNUSED(kSubstituted)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
@@ -127,7 +127,7 @@ TForm1::TForm1(QWidget* parent)
         image->setPixmap(portrait);
         const int row = (slot - 1) % kSlotsPerColumn;
         image->setGeometry(slot <= kSlotsPerColumn ? 8 : 208, 24 + 32 * row, portrait.width(), portrait.height());
-        Images[static_cast<std::size_t>(slot - 1)] = image;
+        images[static_cast<std::size_t>(slot - 1)] = image;
     }
 
     Salva = makeButton(this, "Salva", QStringLiteral("Save current names."), {16, 312, 121, 41});
@@ -139,13 +139,13 @@ TForm1::TForm1(QWidget* parent)
     setTabOrder(Salva, Annulla);
     setTabOrder(Annulla, Button1);
     setTabOrder(Button1, Button2);
-    lastInTabOrder_ = Button2;
+    m_lastInTabOrder = Button2;
     connect(Salva, &QPushButton::clicked, this, &TForm1::SalvaClick);
     connect(Annulla, &QPushButton::clicked, this, &TForm1::AnnullaClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
-    markers_.fill('*');
+    m_markers.fill('*');
     LeftNames.fill(nullptr);
     RightNames.fill(nullptr);
     try {
@@ -168,12 +168,12 @@ void TForm1::FormCreate()
 {
     rosterly::NamesReader reader;
     reader.open();
-    heading_ = reader.next_line();
+    m_heading = reader.nextLine();
     for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
-        const std::string line = reader.next_line();
-        markers_[static_cast<std::size_t>(slot - 1)] = rosterly::slot_marker(line);
+        const std::string line = reader.nextLine();
+        m_markers[static_cast<std::size_t>(slot - 1)] = rosterly::slotMarker(line);
         QLineEdit* box = createBox(slot);
-        setName(box, rosterly::slot_name(line));
+        setName(box, rosterly::slotName(line));
     }
     reader.close();
 }
@@ -192,8 +192,8 @@ QLineEdit* TForm1::createBox(int slot)
     box->setGeometry(slot <= kSlotsPerColumn ? 40 : 240, 32 * row, kBoxWidth, box->sizeHint().height());
     box->setMaxLength(kTypedLengthLimit);
     connect(box, &QLineEdit::textChanged, box, [box] { keepLengthLimit(box); });
-    setTabOrder(lastInTabOrder_, box);
-    lastInTabOrder_ = box;
+    setTabOrder(m_lastInTabOrder, box);
+    m_lastInTabOrder = box;
     box->show();
     boxElement(slot) = box;
     return box;
@@ -214,7 +214,7 @@ void TForm1::SalvaClick()
     }
     for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
         const QString text = boxForSlot(slot)->text();
-        const auto bytes = rosterly::encode_ansi(text);
+        const auto bytes = rosterly::encodeAnsi(text);
         if (!bytes) {
             showError(QStringLiteral("The name of suspect %1 holds \u201c%2\u201d, a character the game's names "
                                      "file cannot store. Nothing was saved.")
@@ -222,7 +222,7 @@ void TForm1::SalvaClick()
                           .arg(firstUnencodable(text)));
             return;
         }
-        if (!rosterly::fits_on_a_line(*bytes)) {
+        if (!rosterly::fitsOnALine(*bytes)) {
             showError(QStringLiteral("The name of suspect %1 holds a carriage return or Ctrl-Z character, "
                                      "which would break the names file. Nothing was saved.")
                           .arg(slot));
@@ -232,7 +232,7 @@ void TForm1::SalvaClick()
     }
     const QString file = QString::fromStdString(rosterly::kSavedNamesFile.string());
     try {
-        rosterly::replace_file(rosterly::kSavedNamesFile, rosterly::format_names_file(heading_, markers_, names));
+        rosterly::replaceFile(rosterly::kSavedNamesFile, rosterly::formatNamesFile(m_heading, m_markers, names));
     } catch (const rosterly::IoError& error) {
         showError(QStringLiteral("The names were not saved to %1: %2").arg(file, QString::fromStdString(error.what())));
         return;
@@ -247,19 +247,19 @@ void TForm1::AnnullaClick()
 {
     rosterly::NamesFile original;
     try {
-        original = rosterly::read_names_file(rosterly::kOriginalNamesFile);
+        original = rosterly::readNamesFile(rosterly::kOriginalNamesFile);
     } catch (const rosterly::IoError& error) {
         showError(QStringLiteral("The original names could not be read from %1: %2")
                       .arg(QString::fromStdString(rosterly::kOriginalNamesFile.string()),
                            QString::fromStdString(error.what())));
         return;
     }
-    heading_ = original.heading;
+    m_heading = original.heading;
     for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
         const std::string& line = original.lines[static_cast<std::size_t>(slot - 1)];
-        markers_[static_cast<std::size_t>(slot - 1)] = rosterly::slot_marker(line);
+        m_markers[static_cast<std::size_t>(slot - 1)] = rosterly::slotMarker(line);
         QLineEdit* box = boxForSlot(slot);
-        setName(box ? box : createBox(slot), rosterly::slot_name(line));
+        setName(box ? box : createBox(slot), rosterly::slotName(line));
     }
 }
 
@@ -284,7 +284,7 @@ void TForm1::Button2Click()
 
 void TForm1::showError(const QString& message)
 {
-    const std::string text = rosterly::with_full_stop(message.toStdString());
+    const std::string text = rosterly::withFullStop(message.toStdString());
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorBox"));

@@ -28,7 +28,7 @@ public:
     QPushButton* Annulla;
     QPushButton* Button1;
     QPushButton* Button2;
-    std::array<QLabel*, rosterly::kSlotCount> Images{};
+    std::array<QLabel*, rosterly::kSlotCount> images{};
 
     // Reads the names file and creates, places and fills one box per slot,
     // each as soon as its line is read. Throws IoError.
@@ -46,9 +46,9 @@ private:
     QLineEdit* createBox(int slot);
     void showError(const QString& message);
 
-    QWidget* lastInTabOrder_;
-    std::string heading_;
-    std::array<char, rosterly::kSlotCount> markers_;
+    QWidget* m_lastInTabOrder;
+    std::string m_heading;
+    std::array<char, rosterly::kSlotCount> m_markers;
 };
 
 extern TForm1* Form1;

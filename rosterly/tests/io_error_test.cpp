@@ -8,21 +8,21 @@ namespace rosterly {
 namespace {
 
 struct MessageCase {
-    int error_number;
+    int errorNumber;
     const char* message;
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out)
 {
-    *out << "errno " << c.error_number;
+    *out << "errno " << c.errorNumber;
 }
 
 class IoErrorMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(IoErrorMessage, NamesTheFailureByItsNumber)
 {
-    const IoError error(GetParam().error_number);
-    EXPECT_EQ(error.error_number(), GetParam().error_number);
+    const IoError error(GetParam().errorNumber);
+    EXPECT_EQ(error.errorNumber(), GetParam().errorNumber);
     EXPECT_STREQ(error.what(), GetParam().message);
 }
 
@@ -57,7 +57,7 @@ class FullStop : public ::testing::TestWithParam<FullStopCase> {};
 
 TEST_P(FullStop, IsAddedOnlyAfterACharacterThatSortsAfterIt)
 {
-    EXPECT_EQ(with_full_stop(GetParam().message), GetParam().shown);
+    EXPECT_EQ(withFullStop(GetParam().message), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, FullStop,

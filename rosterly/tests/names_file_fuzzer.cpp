@@ -77,20 +77,20 @@ void check_save_round_trip(std::string_view bytes)
         bytes = nul == std::string_view::npos ? std::string_view() : bytes.substr(nul + 1);
     }
     for (const auto part : parts)
-        if (!fits_on_a_line(part))
+        if (!fitsOnALine(part))
             return;  // Save refuses these
     std::array<char, kSlotCount> markers{};
     std::array<std::string, kSlotCount> names;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
-        markers[i] = slot_marker(parts[i + 1]);
-        names[i] = slot_name(parts[i + 1]);
+        markers[i] = slotMarker(parts[i + 1]);
+        names[i] = slotName(parts[i + 1]);
     }
-    replace_file(kSavedNamesFile, format_names_file(parts[0], markers, names));
-    const NamesFile back = read_names_file(choose_names_file());
+    replaceFile(kSavedNamesFile, formatNamesFile(parts[0], markers, names));
+    const NamesFile back = readNamesFile(chooseNamesFile());
     check(back.heading == parts[0]);
     for (std::size_t i = 0; i < kSlotCount; ++i) {
-        check(slot_marker(back.lines[i]) == markers[i]);
-        check(slot_name(back.lines[i]) == names[i]);
+        check(slotMarker(back.lines[i]) == markers[i]);
+        check(slotName(back.lines[i]) == names[i]);
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-Window find_by_title(Display* display, Window window, const char* title)
+Window findByTitle(Display* display, Window window, const char* title)
 {
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
@@ -28,7 +28,7 @@ Window find_by_title(Display* display, Window window, const char* title)
     Window found = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count && !found; ++i)
-            found = find_by_title(display, children[i], title);
+            found = findByTitle(display, children[i], title);
         if (children)
             XFree(children);
     }
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
-    const Window window = find_by_title(display, XDefaultRootWindow(display), argv[1]);
+    const Window window = findByTitle(display, XDefaultRootWindow(display), argv[1]);
     if (!window) {
         std::fprintf(stderr, "no window titled \"%s\"\n", argv[1]);
         XCloseDisplay(display);

@@ -14,28 +14,28 @@ namespace {
 constexpr uid_t kNobody = 65534;
 }
 
-ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path())
+ScratchDirectory::ScratchDirectory() : m_previous(std::filesystem::current_path())
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "rosterly-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-    std::filesystem::permissions(path_, std::filesystem::perms::all);
-    std::filesystem::current_path(path_);
+    m_path = pattern;
+    std::filesystem::permissions(m_path, std::filesystem::perms::all);
+    std::filesystem::current_path(m_path);
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::current_path(m_previous, ignored);
     // Give back write rights that a test took away, so everything can go.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  ignored);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
         if (entry.is_directory(ignored))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 Unprivileged::Unprivileged()
@@ -44,16 +44,16 @@ Unprivileged::Unprivileged()
         return;
     if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
         throw std::system_error(errno, std::generic_category(), "seteuid");
-    switched_ = true;
+    m_switched = true;
 }
 
 Unprivileged::~Unprivileged()
 {
-    if (switched_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+    if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
         std::abort();
 }
 
-void write_file(const std::filesystem::path& file, std::string_view bytes)
+void writeFile(const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -61,21 +61,21 @@ void write_file(const std::filesystem::path& file, std::string_view bytes)
         throw std::runtime_error("cannot write " + file.string());
 }
 
-void make_read_only(const std::filesystem::path& path)
+void makeReadOnly(const std::filesystem::path& path)
 {
     using std::filesystem::perms;
     std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
                                  std::filesystem::perm_options::remove);
 }
 
-void make_read_only_saved_names()
+void makeReadOnlySavedNames()
 {
     std::filesystem::create_directory("dat");
-    write_file("dat/names.dat", "old names");
-    make_read_only("dat");
+    writeFile("dat/names.dat", "old names");
+    makeReadOnly("dat");
 }
 
-std::string read_file(const std::filesystem::path& file)
+std::string readFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -83,7 +83,7 @@ std::string read_file(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> list_directory(const std::filesystem::path& directory)
+std::vector<std::string> listDirectory(const std::filesystem::path& directory)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory))
@@ -92,7 +92,7 @@ std::vector<std::string> list_directory(const std::filesystem::path& directory)
     return names;
 }
 
-std::string crlf_file(std::string_view heading, const std::vector<std::string>& lines)
+std::string crlfFile(std::string_view heading, const std::vector<std::string>& lines)
 {
     std::string text(heading);
     text += "\r\n";

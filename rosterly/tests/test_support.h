@@ -19,11 +19,11 @@ public:
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     ~ScratchDirectory();
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::filesystem::path m_path;
+    std::filesystem::path m_previous;
 };
 
 // While it lives, file permissions apply even when the tests run as root:
@@ -36,20 +36,20 @@ public:
     ~Unprivileged();
 
 private:
-    bool switched_ = false;
+    bool m_switched = false;
 };
 
-void write_file(const std::filesystem::path& file, std::string_view bytes);
+void writeFile(const std::filesystem::path& file, std::string_view bytes);
 // Takes away every write right on the file or directory.
-void make_read_only(const std::filesystem::path& path);
+void makeReadOnly(const std::filesystem::path& path);
 // dat/names.dat holding "old names", in a dat directory nobody may write to.
-void make_read_only_saved_names();
-std::string read_file(const std::filesystem::path& file);
+void makeReadOnlySavedNames();
+std::string readFile(const std::filesystem::path& file);
 // The names of the entries in a directory, sorted.
-std::vector<std::string> list_directory(const std::filesystem::path& directory);
+std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
 // A names file: the heading and then the lines as given, each ending in CR LF.
-std::string crlf_file(std::string_view heading, const std::vector<std::string>& lines);
+std::string crlfFile(std::string_view heading, const std::vector<std::string>& lines);
 
 // A case of a failing operation: how to set the scene and the message expected.
 struct FailingCase {

@@ -19,14 +19,14 @@
 
 namespace {
 
-using rosterly::testing::crlf_file;
+using rosterly::testing::crlfFile;
 using rosterly::testing::FailingCase;
-using rosterly::testing::list_directory;
+using rosterly::testing::listDirectory;
 using rosterly::testing::PrintTo;
-using rosterly::testing::read_file;
+using rosterly::testing::readFile;
 using rosterly::testing::ScratchDirectory;
 using rosterly::testing::Unprivileged;
-using rosterly::testing::write_file;
+using rosterly::testing::writeFile;
 
 struct Dialog {
     QString objectName;
@@ -77,39 +77,39 @@ class Window : public ::testing::Test {
 protected:
     void open()
     {
-        dialogs_ = answeringDialogs([this] { form_ = std::make_unique<TForm1>(); });
+        m_dialogs = answeringDialogs([this] { m_form = std::make_unique<TForm1>(); });
     }
     void openWith(const std::string& bytes)
     {
-        write_file("brackwater.dat", bytes);
+        writeFile("brackwater.dat", bytes);
         open();
     }
     std::vector<Dialog> click(QPushButton* button)
     {
         return answeringDialogs([button] { button->click(); });
     }
-    int boxCount() const { return static_cast<int>(form_->findChildren<QLineEdit*>().size()); }
+    int boxCount() const { return static_cast<int>(m_form->findChildren<QLineEdit*>().size()); }
 
-    ScratchDirectory directory_;
-    std::unique_ptr<TForm1> form_;
-    std::vector<Dialog> dialogs_;
+    ScratchDirectory m_directory;
+    std::unique_ptr<TForm1> m_form;
+    std::vector<Dialog> m_dialogs;
 };
 
 TEST_F(Window, HasItsCaptionFixedSizeBlackBackgroundFontAndButtons)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
 
-    EXPECT_EQ(form_->objectName(), "Form1");
-    EXPECT_EQ(form_->windowTitle(), "Rosterly For Halvercourt");
-    EXPECT_EQ(form_->minimumSize(), QSize(406, 399));
-    EXPECT_EQ(form_->maximumSize(), QSize(406, 399));
-    const Qt::WindowFlags flags = form_->windowFlags();
+    EXPECT_EQ(m_form->objectName(), "Form1");
+    EXPECT_EQ(m_form->windowTitle(), "Rosterly For Halvercourt");
+    EXPECT_EQ(m_form->minimumSize(), QSize(406, 399));
+    EXPECT_EQ(m_form->maximumSize(), QSize(406, 399));
+    const Qt::WindowFlags flags = m_form->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form_->palette().color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(form_->font().family(), "MS Sans Serif");
-    EXPECT_EQ(form_->font().pixelSize(), 11);
+    EXPECT_EQ(m_form->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(m_form->font().family(), "MS Sans Serif");
+    EXPECT_EQ(m_form->font().pixelSize(), 11);
 
     struct Expected {
         const char* name;
@@ -120,7 +120,7 @@ TEST_F(Window, HasItsCaptionFixedSizeBlackBackgroundFontAndButtons)
                               Expected{"Annulla", "Revert to original names.", {144, 312, 121, 41}},
                               Expected{"Button1", "Exit", {272, 312, 121, 41}},
                               Expected{"Button2", "About...", {16, 360, 377, 25}}}) {
-        auto* button = form_->findChild<QPushButton*>(e.name);
+        auto* button = m_form->findChild<QPushButton*>(e.name);
         ASSERT_NE(button, nullptr) << e.name;
         EXPECT_EQ(button->text(), e.caption);
         EXPECT_EQ(button->geometry(), e.place) << e.name;
@@ -130,9 +130,9 @@ TEST_F(Window, HasItsCaptionFixedSizeBlackBackgroundFontAndButtons)
 
 TEST_F(Window, ShowsEveryButtonCaptionWhole)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
 
-    for (auto* button : form_->findChildren<QPushButton*>()) {
+    for (auto* button : m_form->findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
         const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
@@ -145,11 +145,11 @@ TEST_F(Window, ShowsEveryButtonCaptionWhole)
 
 TEST_F(Window, ShowsSixteenDistinctPortraitsInTwoColumns)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
 
     QSet<QString> distinct;
     for (int slot = 1; slot <= 16; ++slot) {
-        auto* image = form_->findChild<QLabel*>(QStringLiteral("Image%1").arg(slot));
+        auto* image = m_form->findChild<QLabel*>(QStringLiteral("Image%1").arg(slot));
         ASSERT_NE(image, nullptr) << slot;
         const int row = (slot - 1) % 8;
         EXPECT_EQ(image->geometry(), QRect(slot <= 8 ? 8 : 208, 24 + 32 * row, 30, 30)) << slot;
@@ -162,9 +162,9 @@ TEST_F(Window, ShowsSixteenDistinctPortraitsInTwoColumns)
 
 TEST_F(Window, PutsEachNameInABoxBesideItsPortrait)
 {
-    openWith(crlf_file("Heading", starredNames(kNames)));
+    openWith(crlfFile("Heading", starredNames(kNames)));
 
-    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(m_dialogs.empty());
     ASSERT_EQ(boxCount(), 16);
     for (int slot = 1; slot <= 16; ++slot) {
         QLineEdit* edit = box(slot);
@@ -183,15 +183,15 @@ TEST_F(Window, PutsEachNameInABoxBesideItsPortrait)
 
 TEST_F(Window, TabsThroughTheButtonsThenTheBoxesInSlotOrder)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
 
     std::vector<QString> order;
-    QWidget* widget = form_->Salva;
+    QWidget* widget = m_form->Salva;
     do {
         if (widget->focusPolicy() & Qt::TabFocus)
             order.push_back(widget->objectName());
         widget = widget->nextInFocusChain();
-    } while (widget != form_->Salva);
+    } while (widget != m_form->Salva);
 
     std::vector<QString> expected = {"Salva", "Annulla", "Button1", "Button2"};
     for (int slot = 1; slot <= 16; ++slot)
@@ -203,7 +203,7 @@ TEST_F(Window, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
 {
     const std::string longName = "Sir Bartholomew Crane";  // 21
     const std::string name25 = "Abcdefghijklmnopqrstuvwxy";
-    openWith(crlf_file("H", {"*Ann", "*" + name25, "*" + longName}));
+    openWith(crlfFile("H", {"*Ann", "*" + name25, "*" + longName}));
 
     QLineEdit* shortBox = box(1);
     shortBox->setCursorPosition(1);
@@ -229,20 +229,20 @@ TEST_F(Window, WithoutANamesFileSaysFileNotFoundAndMakesNoBoxes)
 {
     open();
 
-    ASSERT_EQ(dialogs_.size(), 1u);
-    EXPECT_EQ(dialogs_[0].title, "Rosterly");
-    EXPECT_EQ(dialogs_[0].text, "File not found.");
-    EXPECT_EQ(dialogs_[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(dialogs_[0].buttons, 1);
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].title, "Rosterly");
+    EXPECT_EQ(m_dialogs[0].text, "File not found.");
+    EXPECT_EQ(m_dialogs[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(m_dialogs[0].buttons, 1);
     EXPECT_EQ(boxCount(), 0);
-    EXPECT_EQ(form_->findChildren<QLabel*>().size(), 16);
+    EXPECT_EQ(m_form->findChildren<QLabel*>().size(), 16);
 }
 
 TEST_F(Window, AFileEndingAfterLineSevenGivesSixNamesAndTenEmptyBoxes)
 {
-    openWith(crlf_file("H", {"*A", "*B", "*C", "*D", "*E", "*F"}));
+    openWith(crlfFile("H", {"*A", "*B", "*C", "*D", "*E", "*F"}));
 
-    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(m_dialogs.empty());
     ASSERT_EQ(boxCount(), 16);
     for (int slot = 1; slot <= 16; ++slot)
         EXPECT_EQ(box(slot)->text(), slot <= 6 ? QString(QChar('A' + slot - 1)) : QString()) << slot;
@@ -250,9 +250,9 @@ TEST_F(Window, AFileEndingAfterLineSevenGivesSixNamesAndTenEmptyBoxes)
 
 TEST_F(Window, AboutShowsItsTextInABoxTitledRosterlyWithOnlyOk)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
 
-    const auto shown = click(form_->Button2);
+    const auto shown = click(m_form->Button2);
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Rosterly");
@@ -264,7 +264,7 @@ TEST_F(Window, AboutShowsItsTextInABoxTitledRosterlyWithOnlyOk)
 
 class SaveAndRevert : public Window {
 protected:
-    const std::filesystem::path saved_ = std::filesystem::path("dat") / "names.dat";
+    const std::filesystem::path m_saved = std::filesystem::path("dat") / "names.dat";
 };
 
 TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
@@ -274,26 +274,26 @@ TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
     lines[2] = "";
     lines[3] = "#";
     lines[6] = "*Maren\nSkelly\n";  // a lone LF is part of a line
-    openWith(crlf_file("Heading \xe9", lines));
+    openWith(crlfFile("Heading \xe9", lines));
     box(5)->setText(QStringLiteral(u"Hettie \u201cLark\u201d"));
 
-    const auto shown = click(form_->Salva);
+    const auto shown = click(m_form->Salva);
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Information);
     EXPECT_EQ(shown[0].text, "The names were saved to dat/names.dat.");
     lines[2] = "*";
     lines[4] = "*Hettie \x93Lark\x94";
-    EXPECT_EQ(read_file(saved_), crlf_file("Heading \xe9", lines));
-    EXPECT_EQ(list_directory("dat"), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(readFile(m_saved), crlfFile("Heading \xe9", lines));
+    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 
     std::vector<QString> before;
     for (int slot = 1; slot <= 16; ++slot)
         before.push_back(box(slot)->text());
-    form_.reset();
+    m_form.reset();
     std::filesystem::remove("brackwater.dat");
     open();
-    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(m_dialogs.empty());
     for (int slot = 1; slot <= 16; ++slot)
         EXPECT_EQ(box(slot)->text(), before[static_cast<std::size_t>(slot - 1)]) << slot;
 }
@@ -302,33 +302,33 @@ class SaveFails : public SaveAndRevert, public ::testing::WithParamInterface<Fai
 
 TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
     GetParam().prepare();
-    const auto before = list_directory(".");
-    const auto beforeInDat = std::filesystem::is_directory("dat") ? list_directory("dat") : before;
+    const auto before = listDirectory(".");
+    const auto beforeInDat = std::filesystem::is_directory("dat") ? listDirectory("dat") : before;
 
     std::vector<Dialog> shown;
     {
         const Unprivileged unprivileged;
-        shown = click(form_->Salva);
+        shown = click(m_form->Salva);
     }
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(shown[0].text, GetParam().message);
-    EXPECT_EQ(list_directory("."), before);
+    EXPECT_EQ(listDirectory("."), before);
     if (std::filesystem::is_directory("dat")) {
-        EXPECT_EQ(list_directory("dat"), beforeInDat);
-        EXPECT_EQ(read_file(saved_), "old names");
+        EXPECT_EQ(listDirectory("dat"), beforeInDat);
+        EXPECT_EQ(readFile(m_saved), "old names");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFails,
     ::testing::Values(
-        FailingCase{"into_a_read_only_folder", rosterly::testing::make_read_only_saved_names,
+        FailingCase{"into_a_read_only_folder", rosterly::testing::makeReadOnlySavedNames,
                     "The names were not saved to dat/names.dat: File access denied."},
-        FailingCase{"into_a_dat_that_is_a_file", [] { write_file("dat", "old names"); },
+        FailingCase{"into_a_dat_that_is_a_file", [] { writeFile("dat", "old names"); },
                     "The names were not saved to dat/names.dat: Invalid filename."}),
     rosterly::testing::ByLabel());
 
@@ -343,10 +343,10 @@ class SaveRefuses : public SaveAndRevert, public ::testing::WithParamInterface<R
 
 TEST_P(SaveRefuses, ANameTheFileCannotHoldAndWritesNothing)
 {
-    openWith(crlf_file("H", starredNames(kNames)));
+    openWith(crlfFile("H", starredNames(kNames)));
     box(GetParam().slot)->setText(GetParam().name);
 
-    const auto shown = click(form_->Salva);
+    const auto shown = click(m_form->Salva);
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
@@ -375,7 +375,7 @@ TEST_F(SaveAndRevert, RefusesWhenLoadingStoppedBeforeEveryBoxWasMade)
 {
     open();
 
-    const auto shown = click(form_->Salva);
+    const auto shown = click(m_form->Salva);
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
@@ -385,34 +385,34 @@ TEST_F(SaveAndRevert, RefusesWhenLoadingStoppedBeforeEveryBoxWasMade)
 
 TEST_F(SaveAndRevert, RevertPutsTheOriginalNamesBackWithoutWritingAndSaveKeepsThem)
 {
-    write_file("brackwater.dat", crlf_file("Original", starredNames(kNames)));
+    writeFile("brackwater.dat", crlfFile("Original", starredNames(kNames)));
     std::filesystem::create_directory("dat");
-    write_file(saved_, crlf_file("Saved", {"*Renamed"}));
+    writeFile(m_saved, crlfFile("Saved", {"*Renamed"}));
     open();
     ASSERT_EQ(box(1)->text(), "Renamed");
 
-    EXPECT_TRUE(click(form_->Annulla).empty());
+    EXPECT_TRUE(click(m_form->Annulla).empty());
 
     for (int slot = 1; slot <= 16; ++slot)
         EXPECT_EQ(box(slot)->text().toLatin1().toStdString(), kNames[static_cast<std::size_t>(slot - 1)]);
-    EXPECT_EQ(read_file(saved_), crlf_file("Saved", {"*Renamed"}));
+    EXPECT_EQ(readFile(m_saved), crlfFile("Saved", {"*Renamed"}));
 
-    click(form_->Salva);
-    EXPECT_EQ(read_file(saved_), crlf_file("Original", starredNames(kNames)));
+    click(m_form->Salva);
+    EXPECT_EQ(readFile(m_saved), crlfFile("Original", starredNames(kNames)));
 }
 
 TEST_F(SaveAndRevert, RevertMakesTheBoxesThatLoadingNeverReached)
 {
     open();
     ASSERT_EQ(boxCount(), 0);
-    write_file("brackwater.dat", crlf_file("H", starredNames(kNames)));
+    writeFile("brackwater.dat", crlfFile("H", starredNames(kNames)));
 
-    EXPECT_TRUE(click(form_->Annulla).empty());
+    EXPECT_TRUE(click(m_form->Annulla).empty());
 
     ASSERT_EQ(boxCount(), 16);
     EXPECT_EQ(box(16)->text(), "Otto");
     EXPECT_EQ(box(16)->pos(), QPoint(240, 256));
-    EXPECT_TRUE(box(16)->isVisibleTo(form_.get()));
+    EXPECT_TRUE(box(16)->isVisibleTo(m_form.get()));
 }
 
 class RevertFails : public SaveAndRevert, public ::testing::WithParamInterface<FailingCase> {};
@@ -420,7 +420,7 @@ class RevertFails : public SaveAndRevert, public ::testing::WithParamInterface<F
 TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
 {
     std::filesystem::create_directory("dat");
-    write_file(saved_, crlf_file("Saved", {"*Renamed"}));
+    writeFile(m_saved, crlfFile("Saved", {"*Renamed"}));
     open();
     box(2)->setText("Typed");
     GetParam().prepare();
@@ -428,7 +428,7 @@ TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
     std::vector<Dialog> shown;
     {
         const Unprivileged unprivileged;
-        shown = click(form_->Annulla);
+        shown = click(m_form->Annulla);
     }
 
     ASSERT_EQ(shown.size(), 1u);
@@ -436,7 +436,7 @@ TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
     EXPECT_EQ(shown[0].text, GetParam().message);
     EXPECT_EQ(box(1)->text(), "Renamed");
     EXPECT_EQ(box(2)->text(), "Typed");
-    EXPECT_EQ(read_file(saved_), crlf_file("Saved", {"*Renamed"}));
+    EXPECT_EQ(readFile(m_saved), crlfFile("Saved", {"*Renamed"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "The original names could not be read from brackwater.dat: File not found."},
         FailingCase{"original_unreadable",
                       [] {
-                          write_file("brackwater.dat", crlf_file("H", {"*Ann"}));
+                          writeFile("brackwater.dat", crlfFile("H", {"*Ann"}));
                           std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
                       },
                       "The original names could not be read from brackwater.dat: File access denied."}),

@@ -27,16 +27,16 @@ void PrintTo(const TipsCase& c, std::ostream* out) {
 class ClockPluginTipsTest : public ::testing::TestWithParam<TipsCase> {
 protected:
   static void SetUpTestSuite() {
-    if (plugin_ == nullptr) {
-      plugin_ = new ClockPlugin(DIALWORK_PLUGIN_PATH);
+    if (s_plugin == nullptr) {
+      s_plugin = new ClockPlugin(DIALWORK_PLUGIN_PATH);
     }
   }
-  static inline ClockPlugin* plugin_ = nullptr;
+  static inline ClockPlugin* s_plugin = nullptr;
 };
 
 TEST_P(ClockPluginTipsTest, TipsAreWhatTheScriptFunctionsReturn) {
   const TipsCase& c = GetParam();
-  const HandTips tips = plugin_->Tips(c.hour, c.minute, c.centre, c.hourLength, c.minuteLength);
+  const HandTips tips = s_plugin->tips(c.hour, c.minute, c.centre, c.hourLength, c.minuteLength);
 
   const Point hour = c.hourLength == 0
       ? Point{HourX(c.hour, c.minute, c.centre.x), HourY(c.hour, c.minute, c.centre.y)}
@@ -55,7 +55,7 @@ TEST_P(ClockPluginTipsTest, TipsAreWhatTheScriptFunctionsReturn) {
 }
 
 // A test name such as At4h45_Centre100x100_Hour0_MinuteMinus30.
-std::string TipsCaseName(const ::testing::TestParamInfo<TipsCase>& row) {
+std::string tipsCaseName(const ::testing::TestParamInfo<TipsCase>& row) {
   const auto number = [](int value) { return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value); };
   const TipsCase& c = row.param;
   return "At" + number(c.hour) + "h" + number(c.minute) + "_Centre" + number(c.centre.x) + "x" + number(c.centre.y) +
@@ -66,20 +66,20 @@ INSTANTIATE_TEST_SUITE_P(Times, ClockPluginTipsTest,
                          ::testing::Values(TipsCase{4, 45, {100, 100}, 0, 0}, TipsCase{16, 45, {50, 60}, 0, 0},
                                            TipsCase{10, 10, {50, 50}, 25, 0}, TipsCase{3, 0, {50, 50}, 0, 40},
                                            TipsCase{23, 59, {7, 300}, 12, 45}, TipsCase{0, 0, {0, 0}, -20, -30}),
-                         TipsCaseName);
+                         tipsCaseName);
 
 TEST(ClockPluginTest, NamesItselfAndWritesCallsAsAScriptWould) {
   const ClockPlugin plugin(DIALWORK_PLUGIN_PATH);
-  EXPECT_EQ(plugin.Name(), "Brackwater Analog Clock DLL");
-  EXPECT_EQ(plugin.Path(), DIALWORK_PLUGIN_PATH);
+  EXPECT_EQ(plugin.name(), "Brackwater Analog Clock DLL");
+  EXPECT_EQ(plugin.path(), DIALWORK_PLUGIN_PATH);
 
-  const HandTips tips = plugin.Tips(4, 45, {100, 100}, 0, 35);
-  EXPECT_EQ(tips.calls[0].Text(), "HourX(4, 45, 100) = 112");
-  EXPECT_EQ(tips.calls[1].Text(), "HourY(4, 45, 100) = 115");
-  EXPECT_EQ(tips.calls[2].Text(), "MinXs(45, 100, 35) = " + std::to_string(MinXs(45, 100, 35)));
+  const HandTips tips = plugin.tips(4, 45, {100, 100}, 0, 35);
+  EXPECT_EQ(tips.calls[0].text(), "HourX(4, 45, 100) = 112");
+  EXPECT_EQ(tips.calls[1].text(), "HourY(4, 45, 100) = 115");
+  EXPECT_EQ(tips.calls[2].text(), "MinXs(45, 100, 35) = " + std::to_string(MinXs(45, 100, 35)));
 }
 
-std::string LoadError(const std::string& path) {
+std::string loadError(const std::string& path) {
   try {
     const ClockPlugin plugin(path);
   } catch (const std::runtime_error& error) {
@@ -90,12 +90,12 @@ std::string LoadError(const std::string& path) {
 
 TEST(ClockPluginTest, ALibraryThatIsNotTheClockPluginIsRefusedWithItsPathAndReason) {
   const std::string missing = std::string(DIALWORK_PLUGIN_PATH) + ".missing";
-  EXPECT_EQ(LoadError(missing).rfind("cannot load " + missing + ": ", 0), 0U) << LoadError(missing);
+  EXPECT_EQ(loadError(missing).rfind("cannot load " + missing + ": ", 0), 0U) << loadError(missing);
 
   // A text file is no library.
-  EXPECT_EQ(LoadError(__FILE__).rfind("cannot load " + std::string(__FILE__), 0), 0U);
+  EXPECT_EQ(loadError(__FILE__).rfind("cannot load " + std::string(__FILE__), 0), 0U);
 
-  EXPECT_EQ(LoadError(PARTIAL_PLUGIN_PATH),
+  EXPECT_EQ(loadError(PARTIAL_PLUGIN_PATH),
             std::string(PARTIAL_PLUGIN_PATH) + " did not register the script function HourY");
 }
 

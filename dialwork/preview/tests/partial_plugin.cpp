@@ -5,7 +5,7 @@
 #define PARTIAL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-long Twice(long value) { return 2 * value; }
+long twice(long value) { return 2 * value; }
 }  // namespace
 
 PARTIAL_EXPORT const char* AGS_GetPluginName() { return "Partial"; }
@@ -15,6 +15,6 @@ PARTIAL_EXPORT void AGS_EditorProperties(void*) {}
 PARTIAL_EXPORT int AGS_EditorSaveGame(char*, int) { return 0; }
 PARTIAL_EXPORT void AGS_EditorLoadGame(char*, int) {}
 PARTIAL_EXPORT void AGS_EngineStartup(dialwork::AgsEngine* engine) {
-  engine->RegisterScriptFunction("HourX", reinterpret_cast<void*>(&Twice));
+  engine->registerScriptFunction("HourX", reinterpret_cast<void*>(&twice));
 }
 PARTIAL_EXPORT int AGS_PluginV2() { return 1; }

@@ -22,9 +22,9 @@ namespace {
 using dialwork::preview::ClockPlugin;
 using dialwork::preview::Point;
 
-const ClockPlugin& Plugin() {
-  static const ClockPlugin plugin(DIALWORK_PLUGIN_PATH);
-  return plugin;
+const ClockPlugin& plugin() {
+  static const ClockPlugin kPlugin(DIALWORK_PLUGIN_PATH);
+  return kPlugin;
 }
 
 struct DrawCase {
@@ -40,7 +40,7 @@ void PrintTo(const DrawCase& c, std::ostream* out) {
 }
 
 // A test name such as At16h45_Hour0_Minute0_Scale3.
-std::string DrawCaseName(const ::testing::TestParamInfo<DrawCase>& row) {
+std::string drawCaseName(const ::testing::TestParamInfo<DrawCase>& row) {
   const DrawCase& c = row.param;
   return "At" + std::to_string(c.time.hour()) + "h" + std::to_string(c.time.minute()) + "_Hour" +
          std::to_string(c.hourLength) + "_Minute" + std::to_string(c.minuteLength) + "_Scale" +
@@ -50,13 +50,13 @@ std::string DrawCaseName(const ::testing::TestParamInfo<DrawCase>& row) {
 class ClockFaceDrawingTest : public ::testing::TestWithParam<DrawCase> {};
 
 // The colour of the screen pixel in the middle of the game pixel.
-QColor GamePixel(const QImage& image, Point point, int scale) {
+QColor gamePixel(const QImage& image, Point point, int scale) {
   return image.pixelColor(point.x * scale + scale / 2, point.y * scale + scale / 2);
 }
 
 TEST_P(ClockFaceDrawingTest, HandsEndOnThePixelsThePluginsFunctionsReturn) {
   const DrawCase& c = GetParam();
-  PreviewWindow window(Plugin(), PreviewOptions{});
+  PreviewWindow window(plugin(), PreviewOptions{});
   window.findChild<QCheckBox*>(QStringLiteral("followClock"))->setChecked(false);
   window.findChild<QTimeEdit*>(QStringLiteral("time"))->setTime(c.time);
   window.findChild<QSpinBox*>(QStringLiteral("hourLength"))->setValue(c.hourLength);
@@ -80,12 +80,12 @@ TEST_P(ClockFaceDrawingTest, HandsEndOnThePixelsThePluginsFunctionsReturn) {
       ? Point{dialwork::MinX(minute, centre.x), dialwork::MinY(minute, centre.y)}
       : Point{dialwork::MinXs(minute, centre.x, c.minuteLength), dialwork::MinYs(minute, centre.y, c.minuteLength)};
 
-  EXPECT_EQ(GamePixel(image, hourTip, c.scale), ClockFace::kHourColour);
-  EXPECT_EQ(GamePixel(image, minuteTip, c.scale), ClockFace::kMinuteColour);
+  EXPECT_EQ(gamePixel(image, hourTip, c.scale), ClockFace::kHourColour);
+  EXPECT_EQ(gamePixel(image, minuteTip, c.scale), ClockFace::kMinuteColour);
   // Nothing of either hand on the far side of the centre.
   const auto mirrored = [&](Point tip) { return Point{2 * centre.x - tip.x, 2 * centre.y - tip.y}; };
   for (const Point away : {mirrored(hourTip), mirrored(minuteTip)}) {
-    const QColor colour = GamePixel(image, away, c.scale);
+    const QColor colour = gamePixel(image, away, c.scale);
     EXPECT_NE(colour, ClockFace::kHourColour);
     EXPECT_NE(colour, ClockFace::kMinuteColour);
   }
@@ -95,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Times, ClockFaceDrawingTest,
                          ::testing::Values(DrawCase{QTime(4, 45), 0, 0, 4}, DrawCase{QTime(16, 45), 0, 0, 3},
                                            DrawCase{QTime(10, 10), 25, 40, 5}, DrawCase{QTime(7, 20), 35, 0, 1},
                                            DrawCase{QTime(0, 30), 0, 48, 2}, DrawCase{QTime(2, 55), 12, 45, 8}),
-                         DrawCaseName);
+                         drawCaseName);
 
 TEST(PreviewWindowTest, ListsTheScriptCallsBehindTheHands) {
   PreviewOptions options;
   options.time = QTime(4, 45);
   options.minuteLength = 35;
-  PreviewWindow window(Plugin(), options);
+  PreviewWindow window(plugin(), options);
   EXPECT_FALSE(window.findChild<QCheckBox*>(QStringLiteral("followClock"))->isChecked());
   const QString expected = QStringLiteral("HourX(4, 45, 50) = %1\nHourY(4, 45, 50) = %2\n"
                                           "MinXs(45, 50, 35) = %3\nMinYs(45, 50, 35) = %4")
@@ -113,7 +113,7 @@ TEST(PreviewWindowTest, ListsTheScriptCallsBehindTheHands) {
 }
 
 TEST(PreviewWindowTest, WithoutATimeItFollowsTheClock) {
-  PreviewWindow window(Plugin(), PreviewOptions{});
+  PreviewWindow window(plugin(), PreviewOptions{});
   EXPECT_TRUE(window.findChild<QCheckBox*>(QStringLiteral("followClock"))->isChecked());
   auto* time = window.findChild<QTimeEdit*>(QStringLiteral("time"));
   EXPECT_FALSE(time->isEnabled());
@@ -123,7 +123,7 @@ TEST(PreviewWindowTest, WithoutATimeItFollowsTheClock) {
 }
 
 TEST(PreviewOptionsTest, ReadsEveryOption) {
-  const auto parsed = ParsePreviewOptions({QStringLiteral("dialwork-preview"), QStringLiteral("--library"),
+  const auto parsed = parsePreviewOptions({QStringLiteral("dialwork-preview"), QStringLiteral("--library"),
                                            QStringLiteral("/tmp/x.so"), QStringLiteral("--time=7:05"),
                                            QStringLiteral("--hour-length"), QStringLiteral("12"),
                                            QStringLiteral("--minute-length=48"), QStringLiteral("--scale=1")});
@@ -134,7 +134,7 @@ TEST(PreviewOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(parsed.options.minuteLength, 48);
   EXPECT_EQ(parsed.options.scale, 1);
 
-  const auto defaults = ParsePreviewOptions({QStringLiteral("dialwork-preview")});
+  const auto defaults = parsePreviewOptions({QStringLiteral("dialwork-preview")});
   EXPECT_TRUE(defaults.error.isEmpty());
   EXPECT_FALSE(defaults.options.time.has_value());
   EXPECT_EQ(defaults.options.hourLength, 0);
@@ -154,7 +154,7 @@ void PrintTo(const BadLine& line, std::ostream* out) {
 class PreviewOptionsErrorTest : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(PreviewOptionsErrorTest, ABadCommandLineIsExplained) {
-  const auto parsed = ParsePreviewOptions(
+  const auto parsed = parsePreviewOptions(
       {QStringLiteral("dialwork-preview"), QString::fromUtf8(GetParam().argument)});
   EXPECT_EQ(parsed.error.toStdString(), GetParam().error);
 }
@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
 
 TEST(PreviewOptionsTest, DefaultPluginIsTheOneBesideTheProgramElseTheInstalledOne) {
-  EXPECT_EQ(DefaultPluginPath(QStringLiteral("/nonexistent/bin")), QStringLiteral("/nonexistent/bin/libagsdialwork.so"));
+  EXPECT_EQ(defaultPluginPath(QStringLiteral("/nonexistent/bin")), QStringLiteral("/nonexistent/bin/libagsdialwork.so"));
   const QString folder = QFileInfo(QStringLiteral(DIALWORK_PLUGIN_PATH)).absolutePath();
-  EXPECT_EQ(DefaultPluginPath(folder), folder + QStringLiteral("/libagsdialwork.so"));
+  EXPECT_EQ(defaultPluginPath(folder), folder + QStringLiteral("/libagsdialwork.so"));
 
   QTemporaryDir prefix;
   ASSERT_TRUE(prefix.isValid());
@@ -182,7 +182,7 @@ TEST(PreviewOptionsTest, DefaultPluginIsTheOneBesideTheProgramElseTheInstalledOn
   const QString lib = QDir::cleanPath(bin + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM));
   ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(lib));
   ASSERT_TRUE(QFile::copy(QStringLiteral(DIALWORK_PLUGIN_PATH), lib + QStringLiteral("/libagsdialwork.so")));
-  EXPECT_EQ(DefaultPluginPath(bin), lib + QStringLiteral("/libagsdialwork.so"));
+  EXPECT_EQ(defaultPluginPath(bin), lib + QStringLiteral("/libagsdialwork.so"));
 }
 
 }  // namespace
