@@ -20,29 +20,29 @@ namespace dialwork {
 
 class AgsEngine {
 public:
-  // Ends the game with the message; not expected to return.
-  virtual void DIALWORK_HOST_CALL abortGame(const char* message) = 0;
-  virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
-  virtual void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) = 0;
+    // Ends the game with the message; not expected to return.
+    virtual void DIALWORK_HOST_CALL abortGame(const char* message) = 0;
+    virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
+    virtual void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) = 0;
 
-  std::int32_t version;
+    std::int32_t version;
 
 protected:
-  ~AgsEngine() = default;
+    ~AgsEngine() = default;
 };
 
 class AgsEditor {
 public:
-  virtual void DIALWORK_HOST_CALL unusedSlot0() = 0;
-  virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
-  // The editor keeps the text by its address until it is unregistered.
-  virtual void DIALWORK_HOST_CALL registerScriptHeader(const char* header) = 0;
-  virtual void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) = 0;
+    virtual void DIALWORK_HOST_CALL unusedSlot0() = 0;
+    virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
+    // The editor keeps the text by its address until it is unregistered.
+    virtual void DIALWORK_HOST_CALL registerScriptHeader(const char* header) = 0;
+    virtual void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) = 0;
 
-  std::int32_t version;
+    std::int32_t version;
 
 protected:
-  ~AgsEditor() = default;
+    ~AgsEditor() = default;
 };
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -23,9 +23,11 @@ std::int32_t MinX(std::int32_t minute, std::int32_t centreX);
 std::int32_t MinY(std::int32_t minute, std::int32_t centreY);
 
 // The same with the hand's length given; length 0 gives the centre.
-std::int32_t HourXs(std::int32_t hour, std::int32_t minute, std::int32_t centreX, std::int32_t length);
-std::int32_t HourYs(std::int32_t hour, std::int32_t minute, std::int32_t centreY, std::int32_t length);
+std::int32_t HourXs(std::int32_t hour, std::int32_t minute, std::int32_t centreX,
+                    std::int32_t length);
+std::int32_t HourYs(std::int32_t hour, std::int32_t minute, std::int32_t centreY,
+                    std::int32_t length);
 std::int32_t MinXs(std::int32_t minute, std::int32_t centreX, std::int32_t length);
 std::int32_t MinYs(std::int32_t minute, std::int32_t centreY, std::int32_t length);
 
-}  // namespace dialwork
+} // namespace dialwork

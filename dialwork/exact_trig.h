@@ -9,4 +9,4 @@ namespace dialwork {
 double exactCos(double x);
 double exactSin(double x);
 
-}  // namespace dialwork
+} // namespace dialwork

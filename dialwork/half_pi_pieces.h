@@ -10,4 +10,4 @@ inline constexpr double kHalfPiPieces[] = {
     0x1.01b838p-96, 0x1.a25204p-120, 0x1.382228p-145,
 };
 
-}  // namespace dialwork
+} // namespace dialwork

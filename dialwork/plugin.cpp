@@ -21,113 +21,133 @@ AgsEngine* g_engine = nullptr;
 // A 64-bit host may leave garbage in the high half of each argument and reads
 // the whole return register, so arguments are cut to their low 32 bits and the
 // result goes back sign-extended.
-std::int32_t arg(ScriptInt value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
+std::int32_t arg(ScriptInt value)
+{
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
 }
 
-ScriptInt scriptHourX(ScriptInt hour, ScriptInt minute, ScriptInt centreX) {
-  return HourX(arg(hour), arg(minute), arg(centreX));
+ScriptInt scriptHourX(ScriptInt hour, ScriptInt minute, ScriptInt centreX)
+{
+    return HourX(arg(hour), arg(minute), arg(centreX));
 }
-ScriptInt scriptHourY(ScriptInt hour, ScriptInt minute, ScriptInt centreY) {
-  return HourY(arg(hour), arg(minute), arg(centreY));
+ScriptInt scriptHourY(ScriptInt hour, ScriptInt minute, ScriptInt centreY)
+{
+    return HourY(arg(hour), arg(minute), arg(centreY));
 }
-ScriptInt scriptMinX(ScriptInt minute, ScriptInt centreX) {
-  return MinX(arg(minute), arg(centreX));
+ScriptInt scriptMinX(ScriptInt minute, ScriptInt centreX)
+{
+    return MinX(arg(minute), arg(centreX));
 }
-ScriptInt scriptMinY(ScriptInt minute, ScriptInt centreY) {
-  return MinY(arg(minute), arg(centreY));
+ScriptInt scriptMinY(ScriptInt minute, ScriptInt centreY)
+{
+    return MinY(arg(minute), arg(centreY));
 }
-ScriptInt scriptHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centreX, ScriptInt length) {
-  return HourXs(arg(hour), arg(minute), arg(centreX), arg(length));
+ScriptInt scriptHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centreX, ScriptInt length)
+{
+    return HourXs(arg(hour), arg(minute), arg(centreX), arg(length));
 }
-ScriptInt scriptHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centreY, ScriptInt length) {
-  return HourYs(arg(hour), arg(minute), arg(centreY), arg(length));
+ScriptInt scriptHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centreY, ScriptInt length)
+{
+    return HourYs(arg(hour), arg(minute), arg(centreY), arg(length));
 }
-ScriptInt scriptMinXs(ScriptInt minute, ScriptInt centreX, ScriptInt length) {
-  return MinXs(arg(minute), arg(centreX), arg(length));
+ScriptInt scriptMinXs(ScriptInt minute, ScriptInt centreX, ScriptInt length)
+{
+    return MinXs(arg(minute), arg(centreX), arg(length));
 }
-ScriptInt scriptMinYs(ScriptInt minute, ScriptInt centreY, ScriptInt length) {
-  return MinYs(arg(minute), arg(centreY), arg(length));
+ScriptInt scriptMinYs(ScriptInt minute, ScriptInt centreY, ScriptInt length)
+{
+    return MinYs(arg(minute), arg(centreY), arg(length));
 }
 
 template <typename Function>
-void registerFunction(AgsEngine& engine, const char* name, Function* function) {
-  engine.registerScriptFunction(name, reinterpret_cast<void*>(function));
+void registerFunction(AgsEngine& engine, const char* name, Function* function)
+{
+    engine.registerScriptFunction(name, reinterpret_cast<void*>(function));
 }
 
-}  // namespace
-}  // namespace dialwork
+} // namespace
+} // namespace dialwork
 
 using namespace dialwork;
 
 extern "C" {
 
-const char* AGS_GetPluginName() {
-  return kPluginName;
+const char* AGS_GetPluginName()
+{
+    return kPluginName;
 }
 
-int AGS_EditorStartup(AgsEditor* editor) {
-  if (editor->version < 1) {
-    return -1;
-  }
-  g_editor = editor;
-  editor->registerScriptHeader(kScriptHeader);
-  return 0;
+int AGS_EditorStartup(AgsEditor* editor)
+{
+    if (editor->version < 1) {
+        return -1;
+    }
+    g_editor = editor;
+    editor->registerScriptHeader(kScriptHeader);
+    return 0;
 }
 
-void AGS_EditorShutdown() {
-  // Without a start-up there is nothing to withdraw; after a shutdown the
-  // editor may already be gone.
-  if (g_editor == nullptr) {
-    return;
-  }
-  g_editor->unregisterScriptHeader(kScriptHeader);
-  g_editor = nullptr;
+void AGS_EditorShutdown()
+{
+    // Without a start-up there is nothing to withdraw; after a shutdown the
+    // editor may already be gone.
+    if (g_editor == nullptr) {
+        return;
+    }
+    g_editor->unregisterScriptHeader(kScriptHeader);
+    g_editor = nullptr;
 }
 
-void AGS_EditorProperties(void* parentWindow) {
-  showPropertiesNotice(parentWindow, kPropertiesText, kPropertiesCaption);
+void AGS_EditorProperties(void* parentWindow)
+{
+    showPropertiesNotice(parentWindow, kPropertiesText, kPropertiesCaption);
 }
 
-int AGS_EditorSaveGame(char* /*buffer*/, int /*bufferSize*/) {
-  return 0;
+int AGS_EditorSaveGame(char* /*buffer*/, int /*bufferSize*/)
+{
+    return 0;
 }
 
 void AGS_EditorLoadGame(char* /*buffer*/, int /*bufferSize*/) {}
 
-void AGS_EngineStartup(AgsEngine* engine) {
-  g_engine = engine;
-  if (g_engine->version < 3) {
-    // The abort does not come back from a real engine; if it does, carry on.
-    g_engine->abortGame(kEngineTooOld);
-  }
-  registerFunction(*g_engine, "HourX", &scriptHourX);
-  registerFunction(*g_engine, "HourY", &scriptHourY);
-  registerFunction(*g_engine, "MinX", &scriptMinX);
-  registerFunction(*g_engine, "MinY", &scriptMinY);
-  registerFunction(*g_engine, "HourXs", &scriptHourXs);
-  registerFunction(*g_engine, "HourYs", &scriptHourYs);
-  registerFunction(*g_engine, "MinXs", &scriptMinXs);
-  registerFunction(*g_engine, "MinYs", &scriptMinYs);
+void AGS_EngineStartup(AgsEngine* engine)
+{
+    g_engine = engine;
+    if (g_engine->version < 3) {
+        // The abort does not come back from a real engine; if it does, carry on.
+        g_engine->abortGame(kEngineTooOld);
+    }
+    registerFunction(*g_engine, "HourX", &scriptHourX);
+    registerFunction(*g_engine, "HourY", &scriptHourY);
+    registerFunction(*g_engine, "MinX", &scriptMinX);
+    registerFunction(*g_engine, "MinY", &scriptMinY);
+    registerFunction(*g_engine, "HourXs", &scriptHourXs);
+    registerFunction(*g_engine, "HourYs", &scriptHourYs);
+    registerFunction(*g_engine, "MinXs", &scriptMinXs);
+    registerFunction(*g_engine, "MinYs", &scriptMinYs);
 }
 
-int AGS_PluginV2() {
-  return 1;
+int AGS_PluginV2()
+{
+    return 1;
 }
 
-}  // extern "C"
+} // extern "C"
 
 // The hosts' arithmetic and ours run on the loading thread; make sure any x87
 // work there rounds to double.
 #if defined(_WIN32)
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    useDoublePrecision();
-  }
-  return TRUE;
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        useDoublePrecision();
+    }
+    return TRUE;
 }
 #else
-__attribute__((constructor)) static void onLibraryLoad() {
-  useDoublePrecision();
+__attribute__((constructor)) static void onLibraryLoad()
+{
+    useDoublePrecision();
 }
 #endif

@@ -23,7 +23,6 @@ DIALWORK_EXPORT void AGS_EditorLoadGame(char* buffer, int bufferSize);
 // Aborts the game for a version below 3, then registers the eight functions.
 DIALWORK_EXPORT void AGS_EngineStartup(dialwork::AgsEngine* engine);
 DIALWORK_EXPORT int AGS_PluginV2();
-
 }
 
 namespace dialwork {
@@ -34,18 +33,17 @@ using ScriptInt = std::intptr_t;
 
 inline constexpr char kPluginName[] = "Brackwater Analog Clock DLL";
 inline constexpr char kEngineTooOld[] = "Engine interface is too old, need newer version of AGS.";
-inline constexpr char kPropertiesText[] =
-    "DLL Con le funzioni necessarie a disegnare un orologio analogico. Realizzata da Tobrin.";
+inline constexpr char kPropertiesText[]
+    = "DLL Con le funzioni necessarie a disegnare un orologio analogico. Realizzata da Tobrin.";
 inline constexpr char kPropertiesCaption[] = "Proprio io.";
-inline constexpr char kScriptHeader[] =
-    "import int HourX (int,int,int);\r\n"
-    "import int HourY (int,int,int);\r\n"
-    "import int MinX (int,int);\r\n"
-    "import int MinY (int,int);\r\n"
-    "import int HourXs (int,int,int,int);\r\n"
-    "import int HourYs (int,int,int,int);\r\n"
-    "import int MinXs (int,int,int);\r\n"
-    "import int MinYs (int,int,int);\r\n";
+inline constexpr char kScriptHeader[] = "import int HourX (int,int,int);\r\n"
+                                        "import int HourY (int,int,int);\r\n"
+                                        "import int MinX (int,int);\r\n"
+                                        "import int MinY (int,int);\r\n"
+                                        "import int HourXs (int,int,int,int);\r\n"
+                                        "import int HourYs (int,int,int,int);\r\n"
+                                        "import int MinXs (int,int,int);\r\n"
+                                        "import int MinYs (int,int,int);\r\n";
 static_assert(sizeof kScriptHeader - 1 == 264);
 
-}  // namespace dialwork
+} // namespace dialwork

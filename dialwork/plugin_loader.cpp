@@ -13,64 +13,74 @@ namespace dialwork {
 namespace {
 
 #if defined(_WIN32)
-void* openLibrary(const std::string& path) {
-  void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  if (library == nullptr) {
-    throw std::runtime_error("cannot load " + path + ": Windows error " + std::to_string(GetLastError()));
-  }
-  return library;
+void* openLibrary(const std::string& path)
+{
+    void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    if (library == nullptr) {
+        throw std::runtime_error("cannot load " + path + ": Windows error "
+                                 + std::to_string(GetLastError()));
+    }
+    return library;
 }
-void* lookUp(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+void* lookUp(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
-void closeLibrary(void* library) {
-  FreeLibrary(static_cast<HMODULE>(library));
+void closeLibrary(void* library)
+{
+    FreeLibrary(static_cast<HMODULE>(library));
 }
 #else
-void* openLibrary(const std::string& path) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* reason = dlerror();
-    throw std::runtime_error("cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason"));
-  }
-  return library;
+void* openLibrary(const std::string& path)
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        throw std::runtime_error("cannot load " + path + ": "
+                                 + (reason != nullptr ? reason : "unknown reason"));
+    }
+    return library;
 }
-void* lookUp(void* library, const char* name) {
-  return dlsym(library, name);
+void* lookUp(void* library, const char* name)
+{
+    return dlsym(library, name);
 }
-void closeLibrary(void* library) {
-  dlclose(library);
+void closeLibrary(void* library)
+{
+    dlclose(library);
 }
 #endif
 
 template <typename Function>
-void bind(void* library, const std::string& path, const char* name, Function*& slot) {
-  void* address = lookUp(library, name);
-  if (address == nullptr) {
-    throw std::runtime_error(path + " is not an AGS plug-in: entry point missing: " + name);
-  }
-  slot = reinterpret_cast<Function*>(address);
+void bind(void* library, const std::string& path, const char* name, Function*& slot)
+{
+    void* address = lookUp(library, name);
+    if (address == nullptr) {
+        throw std::runtime_error(path + " is not an AGS plug-in: entry point missing: " + name);
+    }
+    slot = reinterpret_cast<Function*>(address);
 }
 
-}  // namespace
+} // namespace
 
-EntryPoints loadEntryPoints(const std::string& path) {
-  void* library = openLibrary(path);
-  EntryPoints entry{};
-  try {
-  bind(library, path, "AGS_GetPluginName", entry.getPluginName);
-  bind(library, path, "AGS_EditorStartup", entry.editorStartup);
-  bind(library, path, "AGS_EditorShutdown", entry.editorShutdown);
-  bind(library, path, "AGS_EditorProperties", entry.editorProperties);
-  bind(library, path, "AGS_EditorSaveGame", entry.editorSaveGame);
-  bind(library, path, "AGS_EditorLoadGame", entry.editorLoadGame);
-  bind(library, path, "AGS_EngineStartup", entry.engineStartup);
-  bind(library, path, "AGS_PluginV2", entry.pluginV2);
-  } catch (...) {
-    closeLibrary(library);
-    throw;
-  }
-  return entry;
+EntryPoints loadEntryPoints(const std::string& path)
+{
+    void* library = openLibrary(path);
+    EntryPoints entry{};
+    try {
+        bind(library, path, "AGS_GetPluginName", entry.getPluginName);
+        bind(library, path, "AGS_EditorStartup", entry.editorStartup);
+        bind(library, path, "AGS_EditorShutdown", entry.editorShutdown);
+        bind(library, path, "AGS_EditorProperties", entry.editorProperties);
+        bind(library, path, "AGS_EditorSaveGame", entry.editorSaveGame);
+        bind(library, path, "AGS_EditorLoadGame", entry.editorLoadGame);
+        bind(library, path, "AGS_EngineStartup", entry.engineStartup);
+        bind(library, path, "AGS_PluginV2", entry.pluginV2);
+    } catch (...) {
+        closeLibrary(library);
+        throw;
+    }
+    return entry;
 }
 
-}  // namespace dialwork
+} // namespace dialwork

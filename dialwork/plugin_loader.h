@@ -11,14 +11,14 @@ namespace dialwork {
 
 // The plug-in's entry points, looked up by name in the loaded library.
 struct EntryPoints {
-  decltype(&AGS_GetPluginName) getPluginName;
-  decltype(&AGS_EditorStartup) editorStartup;
-  decltype(&AGS_EditorShutdown) editorShutdown;
-  decltype(&AGS_EditorProperties) editorProperties;
-  decltype(&AGS_EditorSaveGame) editorSaveGame;
-  decltype(&AGS_EditorLoadGame) editorLoadGame;
-  decltype(&AGS_EngineStartup) engineStartup;
-  decltype(&AGS_PluginV2) pluginV2;
+    decltype(&AGS_GetPluginName) getPluginName;
+    decltype(&AGS_EditorStartup) editorStartup;
+    decltype(&AGS_EditorShutdown) editorShutdown;
+    decltype(&AGS_EditorProperties) editorProperties;
+    decltype(&AGS_EditorSaveGame) editorSaveGame;
+    decltype(&AGS_EditorLoadGame) editorLoadGame;
+    decltype(&AGS_EngineStartup) engineStartup;
+    decltype(&AGS_PluginV2) pluginV2;
 };
 
 // Opens the library at the path and looks up all eight entry points. The
@@ -27,4 +27,4 @@ struct EntryPoints {
 // and then leaves nothing loaded.
 EntryPoints loadEntryPoints(const std::string& path);
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -6,4 +6,4 @@ namespace dialwork {
 // it has been seen: a modal message box on Windows, standard error elsewhere.
 void showPropertiesNotice(void* parentWindow, const char* text, const char* caption);
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -4,9 +4,10 @@
 
 namespace dialwork {
 
-void showPropertiesNotice(void* /*parentWindow*/, const char* text, const char* caption) {
-  std::fprintf(stderr, "%s\n%s\n", caption, text);
-  std::fflush(stderr);
+void showPropertiesNotice(void* /*parentWindow*/, const char* text, const char* caption)
+{
+    std::fprintf(stderr, "%s\n%s\n", caption, text);
+    std::fflush(stderr);
 }
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -4,8 +4,9 @@
 
 namespace dialwork {
 
-void showPropertiesNotice(void* parentWindow, const char* text, const char* caption) {
-  MessageBoxA(static_cast<HWND>(parentWindow), text, caption, MB_OK | MB_ICONINFORMATION);
+void showPropertiesNotice(void* parentWindow, const char* text, const char* caption)
+{
+    MessageBoxA(static_cast<HWND>(parentWindow), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
-}  // namespace dialwork
+} // namespace dialwork

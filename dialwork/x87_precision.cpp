@@ -6,13 +6,14 @@ namespace dialwork {
 
 #if defined(__i386__) || defined(__x86_64__)
 
-void useDoublePrecision() {
-  constexpr std::uint16_t kPrecisionMask = 0x0300;
-  constexpr std::uint16_t kPrecisionDouble = 0x0200;
-  std::uint16_t word = 0;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  word = static_cast<std::uint16_t>((word & ~kPrecisionMask) | kPrecisionDouble);
-  __asm__ volatile("fldcw %0" : : "m"(word));
+void useDoublePrecision()
+{
+    constexpr std::uint16_t kPrecisionMask = 0x0300;
+    constexpr std::uint16_t kPrecisionDouble = 0x0200;
+    std::uint16_t word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    word = static_cast<std::uint16_t>((word & ~kPrecisionMask) | kPrecisionDouble);
+    __asm__ volatile("fldcw %0" : : "m"(word));
 }
 
 #else
@@ -21,4 +22,4 @@ void useDoublePrecision() {}
 
 #endif
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -7,4 +7,4 @@ namespace dialwork {
 // kept in x87 registers rounds like double. Does nothing off x86.
 void useDoublePrecision();
 
-}  // namespace dialwork
+} // namespace dialwork

@@ -8,82 +8,98 @@
 
 namespace {
 
-bool readNumber(const QCommandLineParser& parser, const QString& name, int low, int high, int& value,
-                QString& error) {
-  if (!parser.isSet(name)) {
-    return true;
-  }
-  bool ok = false;
-  const int number = parser.value(name).toInt(&ok);
-  if (!ok || number < low || number > high) {
-    error = QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                .arg(name).arg(low).arg(high).arg(parser.value(name));
-    return false;
-  }
-  value = number;
-  return true;
-}
-
-}  // namespace
-
-ParsedOptions parsePreviewOptions(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Shows where the Dialwork plug-in's functions put an analog clock's hands."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addOptions({
-      {QStringLiteral("library"), QStringLiteral("The Dialwork library to load (libagsdialwork.so)."), QStringLiteral("path")},
-      {QStringLiteral("time"), QStringLiteral("Show this time (24-hour) instead of following the clock."),
-       QStringLiteral("HH:MM")},
-      {QStringLiteral("hour-length"),
-       QStringLiteral("Hour hand length in game pixels; 0 uses HourX and HourY (20)."), QStringLiteral("n")},
-      {QStringLiteral("minute-length"),
-       QStringLiteral("Minute hand length in game pixels; 0 uses MinX and MinY (30)."), QStringLiteral("n")},
-      {QStringLiteral("scale"), QStringLiteral("Screen pixels per game pixel, 1 to 8."), QStringLiteral("n")},
-  });
-
-  ParsedOptions parsed;
-  if (!parser.parse(arguments)) {
-    parsed.error = parser.errorText();
-    return parsed;
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    parser.showHelp(0);  // exits
-  }
-  if (parser.isSet(QStringLiteral("version"))) {
-    parser.showVersion();  // exits
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    parsed.error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
-    return parsed;
-  }
-
-  PreviewOptions& options = parsed.options;
-  options.pluginPath = parser.value(QStringLiteral("library"));
-  if (parser.isSet(QStringLiteral("time"))) {
-    const QTime time = QTime::fromString(parser.value(QStringLiteral("time")), QStringLiteral("H:mm"));
-    if (!time.isValid()) {
-      parsed.error = QStringLiteral("--time takes a time such as 16:45, not \"%1\"")
-                         .arg(parser.value(QStringLiteral("time")));
-      return parsed;
+bool readNumber(const QCommandLineParser& parser, const QString& name, int low, int high,
+                int& value, QString& error)
+{
+    if (!parser.isSet(name)) {
+        return true;
     }
-    options.time = time;
-  }
-  if (!readNumber(parser, QStringLiteral("hour-length"), 0, ClockFace::kLongestHand, options.hourLength, parsed.error) ||
-      !readNumber(parser, QStringLiteral("minute-length"), 0, ClockFace::kLongestHand, options.minuteLength,
-                  parsed.error) ||
-      !readNumber(parser, QStringLiteral("scale"), 1, 8, options.scale, parsed.error)) {
-    return parsed;
-  }
-  return parsed;
+    bool ok = false;
+    const int number = parser.value(name).toInt(&ok);
+    if (!ok || number < low || number > high) {
+        error = QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                    .arg(name)
+                    .arg(low)
+                    .arg(high)
+                    .arg(parser.value(name));
+        return false;
+    }
+    value = number;
+    return true;
 }
 
-QString defaultPluginPath(const QString& programFolder) {
-  const QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
-  const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM "/libagsdialwork.so"));
-  if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
-    return installed;
-  }
-  return beside;
+} // namespace
+
+ParsedOptions parsePreviewOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows where the Dialwork plug-in's functions put an analog clock's hands."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {QStringLiteral("library"),
+         QStringLiteral("The Dialwork library to load (libagsdialwork.so)."),
+         QStringLiteral("path")},
+        {QStringLiteral("time"),
+         QStringLiteral("Show this time (24-hour) instead of following the clock."),
+         QStringLiteral("HH:MM")},
+        {QStringLiteral("hour-length"),
+         QStringLiteral("Hour hand length in game pixels; 0 uses HourX and HourY (20)."),
+         QStringLiteral("n")},
+        {QStringLiteral("minute-length"),
+         QStringLiteral("Minute hand length in game pixels; 0 uses MinX and MinY (30)."),
+         QStringLiteral("n")},
+        {QStringLiteral("scale"), QStringLiteral("Screen pixels per game pixel, 1 to 8."),
+         QStringLiteral("n")},
+    });
+
+    ParsedOptions parsed;
+    if (!parser.parse(arguments)) {
+        parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        parser.showHelp(0); // exits
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        parser.showVersion(); // exits
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        parsed.error = QStringLiteral("unexpected argument \"%1\"")
+                           .arg(parser.positionalArguments().first());
+        return parsed;
+    }
+
+    PreviewOptions& options = parsed.options;
+    options.pluginPath = parser.value(QStringLiteral("library"));
+    if (parser.isSet(QStringLiteral("time"))) {
+        const QTime time
+            = QTime::fromString(parser.value(QStringLiteral("time")), QStringLiteral("H:mm"));
+        if (!time.isValid()) {
+            parsed.error = QStringLiteral("--time takes a time such as 16:45, not \"%1\"")
+                               .arg(parser.value(QStringLiteral("time")));
+            return parsed;
+        }
+        options.time = time;
+    }
+    if (!readNumber(parser, QStringLiteral("hour-length"), 0, ClockFace::kLongestHand,
+                    options.hourLength, parsed.error)
+        || !readNumber(parser, QStringLiteral("minute-length"), 0, ClockFace::kLongestHand,
+                       options.minuteLength, parsed.error)
+        || !readNumber(parser, QStringLiteral("scale"), 1, 8, options.scale, parsed.error)) {
+        return parsed;
+    }
+    return parsed;
+}
+
+QString defaultPluginPath(const QString& programFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
+    const QString installed = QDir::cleanPath(
+        programFolder + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM "/libagsdialwork.so"));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+        return installed;
+    }
+    return beside;
 }

@@ -8,16 +8,16 @@
 
 // What the preview's command line asks for.
 struct PreviewOptions {
-  QString pluginPath;   // empty: the default place
-  std::optional<QTime> time;  // none: follow the clock
-  int hourLength = 0;   // 0: the plug-in's own length
-  int minuteLength = 0;
-  int scale = 4;
+    QString pluginPath; // empty: the default place
+    std::optional<QTime> time; // none: follow the clock
+    int hourLength = 0; // 0: the plug-in's own length
+    int minuteLength = 0;
+    int scale = 4;
 };
 
 struct ParsedOptions {
-  PreviewOptions options;
-  QString error;        // set when the command line is wrong
+    PreviewOptions options;
+    QString error; // set when the command line is wrong
 };
 
 // Parses the arguments (the first is the program); --help and --version print

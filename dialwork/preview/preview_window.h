@@ -15,24 +15,24 @@ class QTimeEdit;
 // The preview's window: the clock face, and the controls for the time, the
 // hand lengths and the magnification. Every change asks the plug-in again.
 class PreviewWindow : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  PreviewWindow(const dialwork::preview::ClockPlugin& plugin, const PreviewOptions& options,
-                QWidget* parent = nullptr);
+    PreviewWindow(const dialwork::preview::ClockPlugin& plugin, const PreviewOptions& options,
+                  QWidget* parent = nullptr);
 
 private:
-  void followClock(bool follow);
-  void tick();
-  void refresh();
+    void followClock(bool follow);
+    void tick();
+    void refresh();
 
-  const dialwork::preview::ClockPlugin& m_plugin;
-  ClockFace* m_face;
-  QTimeEdit* m_time;
-  QCheckBox* m_follow;
-  QSpinBox* m_hourLength;
-  QSpinBox* m_minuteLength;
-  QSpinBox* m_scale;
-  QLabel* m_calls;
-  QTimer m_ticker;
+    const dialwork::preview::ClockPlugin& m_plugin;
+    ClockFace* m_face;
+    QTimeEdit* m_time;
+    QCheckBox* m_follow;
+    QSpinBox* m_hourLength;
+    QSpinBox* m_minuteLength;
+    QSpinBox* m_scale;
+    QLabel* m_calls;
+    QTimer m_ticker;
 };

@@ -14,39 +14,48 @@ namespace {
 using dialwork::reference::Axis;
 using dialwork::reference::Hand;
 
-std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
-  std::uint32_t value = 0;
-  const std::size_t n = size < sizeof value ? size : sizeof value;
-  std::memcpy(&value, data, n);
-  data += n;
-  size -= n;
-  return static_cast<std::int32_t>(value);
+std::int32_t Take(const std::uint8_t*& data, std::size_t& size)
+{
+    std::uint32_t value = 0;
+    const std::size_t n = size < sizeof value ? size : sizeof value;
+    std::memcpy(&value, data, n);
+    data += n;
+    size -= n;
+    return static_cast<std::int32_t>(value);
 }
 
-void Expect(const char* name, std::int32_t actual, std::int32_t expected) {
-  if (actual != expected) {
-    std::fprintf(stderr, "%s: core %d, reference %d\n", name, actual, expected);
-    std::abort();
-  }
+void Expect(const char* name, std::int32_t actual, std::int32_t expected)
+{
+    if (actual != expected) {
+        std::fprintf(stderr, "%s: core %d, reference %d\n", name, actual, expected);
+        std::abort();
+    }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::int32_t hour = Take(data, size);
-  const std::int32_t minute = Take(data, size);
-  const std::int32_t centre = Take(data, size);
-  const std::int32_t length = Take(data, size);
-  using dialwork::reference::Tip;
-  Expect("HourX", dialwork::HourX(hour, minute, centre), tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
-  Expect("HourY", dialwork::HourY(hour, minute, centre), tip(Hand::kHour, Axis::kY, hour, minute, centre, 20));
-  Expect("MinX", dialwork::MinX(minute, centre), tip(Hand::kMinute, Axis::kX, hour, minute, centre, 30));
-  Expect("MinY", dialwork::MinY(minute, centre), tip(Hand::kMinute, Axis::kY, hour, minute, centre, 30));
-  Expect("HourXs", dialwork::HourXs(hour, minute, centre, length),
-         tip(Hand::kHour, Axis::kX, hour, minute, centre, length));
-  Expect("HourYs", dialwork::HourYs(hour, minute, centre, length),
-         tip(Hand::kHour, Axis::kY, hour, minute, centre, length));
-  Expect("MinXs", dialwork::MinXs(minute, centre, length), tip(Hand::kMinute, Axis::kX, hour, minute, centre, length));
-  Expect("MinYs", dialwork::MinYs(minute, centre, length), tip(Hand::kMinute, Axis::kY, hour, minute, centre, length));
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::int32_t hour = Take(data, size);
+    const std::int32_t minute = Take(data, size);
+    const std::int32_t centre = Take(data, size);
+    const std::int32_t length = Take(data, size);
+    using dialwork::reference::Tip;
+    Expect("HourX", dialwork::HourX(hour, minute, centre),
+           tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
+    Expect("HourY", dialwork::HourY(hour, minute, centre),
+           tip(Hand::kHour, Axis::kY, hour, minute, centre, 20));
+    Expect("MinX", dialwork::MinX(minute, centre),
+           tip(Hand::kMinute, Axis::kX, hour, minute, centre, 30));
+    Expect("MinY", dialwork::MinY(minute, centre),
+           tip(Hand::kMinute, Axis::kY, hour, minute, centre, 30));
+    Expect("HourXs", dialwork::HourXs(hour, minute, centre, length),
+           tip(Hand::kHour, Axis::kX, hour, minute, centre, length));
+    Expect("HourYs", dialwork::HourYs(hour, minute, centre, length),
+           tip(Hand::kHour, Axis::kY, hour, minute, centre, length));
+    Expect("MinXs", dialwork::MinXs(minute, centre, length),
+           tip(Hand::kMinute, Axis::kX, hour, minute, centre, length));
+    Expect("MinYs", dialwork::MinYs(minute, centre, length),
+           tip(Hand::kMinute, Axis::kY, hour, minute, centre, length));
+    return 0;
 }

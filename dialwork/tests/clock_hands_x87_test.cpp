@@ -23,35 +23,39 @@ constexpr ClockCase kPrecisionSensitive[] = {
 
 class X87BuildTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_saved = x87ControlWord();
-    setX87ControlWord(static_cast<std::uint16_t>((m_saved & ~kX87PrecisionMask) | kX87PrecisionExtended));
-  }
-  void TearDown() override { setX87ControlWord(m_saved); }
+    void SetUp() override
+    {
+        m_saved = x87ControlWord();
+        setX87ControlWord(
+            static_cast<std::uint16_t>((m_saved & ~kX87PrecisionMask) | kX87PrecisionExtended));
+    }
+    void TearDown() override { setX87ControlWord(m_saved); }
 
 private:
-  std::uint16_t m_saved = 0;
+    std::uint16_t m_saved = 0;
 };
 
-TEST_F(X87BuildTest, WithTheLoadTimePrecisionSettingMatchesTheSseResults) {
-  const auto before = x87ControlWord();
-  useDoublePrecision();
-  ASSERT_EQ(x87ControlWord(), (before & ~kX87PrecisionMask) | kX87PrecisionDouble);
+TEST_F(X87BuildTest, WithTheLoadTimePrecisionSettingMatchesTheSseResults)
+{
+    const auto before = x87ControlWord();
+    useDoublePrecision();
+    ASSERT_EQ(x87ControlWord(), (before & ~kX87PrecisionMask) | kX87PrecisionDouble);
 
-  for (const auto& c : kPrecisionSensitive) {
-    EXPECT_EQ(callCore(c), c.expected) << c;
-  }
-  for (const auto& c : kClockCases) {
-    EXPECT_EQ(callCore(c), c.expected) << c;
-  }
-  expectCoreMatchesReference(7, 50000);
+    for (const auto& c : kPrecisionSensitive) {
+        EXPECT_EQ(callCore(c), c.expected) << c;
+    }
+    for (const auto& c : kClockCases) {
+        EXPECT_EQ(callCore(c), c.expected) << c;
+    }
+    expectCoreMatchesReference(7, 50000);
 }
 
-TEST_F(X87BuildTest, WithExtendedPrecisionDiffersFromTheSseResults) {
-  for (const auto& c : kPrecisionSensitive) {
-    EXPECT_NE(callCore(c), c.expected) << c;
-  }
+TEST_F(X87BuildTest, WithExtendedPrecisionDiffersFromTheSseResults)
+{
+    for (const auto& c : kPrecisionSensitive) {
+        EXPECT_NE(callCore(c), c.expected) << c;
+    }
 }
 
-}  // namespace
-}  // namespace dialwork::testing
+} // namespace
+} // namespace dialwork::testing

@@ -24,9 +24,9 @@ namespace {
 // minutes, where the reduction cancels the most (within 2^-34); a few plain
 // ones; and the minute angle of minute -1744252158.
 struct KnownValues {
-  double angle;
-  double cos;
-  double sin;
+    double angle;
+    double cos;
+    double sin;
 };
 constexpr KnownValues kKnown[] = {
     {0x1p-52, 0x1p+0, 0x1p-52},
@@ -56,33 +56,39 @@ constexpr KnownValues kKnown[] = {
     {-0x1.5c371898c49bap+27, 0x1.41839f1d18358p-1, 0x1.8e767e3762327p-1},
 };
 
-TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost) {
-  for (const auto& known : kKnown) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(exactCos(known.angle)), std::bit_cast<std::uint64_t>(known.cos))
-        << "cos " << std::hexfloat << known.angle;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(exactSin(known.angle)), std::bit_cast<std::uint64_t>(known.sin))
-        << "sin " << std::hexfloat << known.angle;
-  }
+TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost)
+{
+    for (const auto& known : kKnown) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(exactCos(known.angle)),
+                  std::bit_cast<std::uint64_t>(known.cos))
+            << "cos " << std::hexfloat << known.angle;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(exactSin(known.angle)),
+                  std::bit_cast<std::uint64_t>(known.sin))
+            << "sin " << std::hexfloat << known.angle;
+    }
 }
 
-TEST(ExactTrigTest, KeepsTheSignOfZeroAndLeavesLargerAnglesToTheLibrary) {
-  EXPECT_TRUE(std::signbit(exactSin(-0.0)));
-  EXPECT_EQ(exactCos(-0.0), 1.0);
-  for (const double constant : {0x1p28, -0x1p28, 1e300}) {
-    // Kept from the compiler, which would fold std::cos of a constant exactly.
-    const volatile double angle = constant;
-    EXPECT_EQ(exactCos(angle), std::cos(angle)) << angle;
-    EXPECT_EQ(exactSin(angle), std::sin(angle)) << angle;
-  }
-  EXPECT_TRUE(std::isnan(exactCos(std::numeric_limits<double>::infinity())));
-  EXPECT_TRUE(std::isnan(exactSin(std::numeric_limits<double>::quiet_NaN())));
+TEST(ExactTrigTest, KeepsTheSignOfZeroAndLeavesLargerAnglesToTheLibrary)
+{
+    EXPECT_TRUE(std::signbit(exactSin(-0.0)));
+    EXPECT_EQ(exactCos(-0.0), 1.0);
+    for (const double constant : {0x1p28, -0x1p28, 1e300}) {
+        // Kept from the compiler, which would fold std::cos of a constant exactly.
+        const volatile double angle = constant;
+        EXPECT_EQ(exactCos(angle), std::cos(angle)) << angle;
+        EXPECT_EQ(exactSin(angle), std::sin(angle)) << angle;
+    }
+    EXPECT_TRUE(std::isnan(exactCos(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(exactSin(std::numeric_limits<double>::quiet_NaN())));
 }
 
-TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples) {
-  for (const double piece : kHalfPiPieces) {
-    // 24 significant bits: the low 29 of the 52 stored ones are clear.
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(piece) & ((std::uint64_t{1} << 29) - 1), 0U) << std::hexfloat << piece;
-  }
+TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples)
+{
+    for (const double piece : kHalfPiPieces) {
+        // 24 significant bits: the low 29 of the 52 stored ones are clear.
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(piece) & ((std::uint64_t{1} << 29) - 1), 0U)
+            << std::hexfloat << piece;
+    }
 }
 
 #if defined(DIALWORK_HAVE_QUADMATH)
@@ -90,101 +96,119 @@ TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples) {
 constexpr double kDegreeFactor = 0.017444444444444446;
 constexpr double kMinuteFactor = 0.10466666666666667;
 
-double hourAngle(std::int64_t degrees) { return static_cast<double>(degrees) * kDegreeFactor - 1.57; }
-double minuteAngle(std::int64_t minute) { return static_cast<double>(minute) * kMinuteFactor - 1.57; }
+double hourAngle(std::int64_t degrees)
+{
+    return static_cast<double>(degrees) * kDegreeFactor - 1.57;
+}
+double minuteAngle(std::int64_t minute)
+{
+    return static_cast<double>(minute) * kMinuteFactor - 1.57;
+}
 
 // pi/2 rounded to quad precision.
-__float128 quadHalfPi() { return acosq(0); }
+__float128 quadHalfPi()
+{
+    return acosq(0);
+}
 
-TEST(ExactTrigTest, HalfPiPiecesSumToHalfPi) {
-  __float128 sum = 0;
-  for (auto piece = std::rbegin(kHalfPiPieces); piece != std::rend(kHalfPiPieces); ++piece) {
-    sum += *piece;
-  }
-  // One unit in the last place of pi/2 in quad precision.
-  EXPECT_LE(static_cast<double>(fabsq(sum - quadHalfPi())), 0x1p-112);
+TEST(ExactTrigTest, HalfPiPiecesSumToHalfPi)
+{
+    __float128 sum = 0;
+    for (auto piece = std::rbegin(kHalfPiPieces); piece != std::rend(kHalfPiPieces); ++piece) {
+        sum += *piece;
+    }
+    // One unit in the last place of pi/2 in quad precision.
+    EXPECT_LE(static_cast<double>(fabsq(sum - quadHalfPi())), 0x1p-112);
 }
 
 // A family of angles from the clock hands' range, checked against the
 // correctly rounded values.
 struct AngleFamily {
-  std::string name;
-  std::vector<double> (*angles)();
+    std::string name;
+    std::vector<double> (*angles)();
 };
 
-void PrintTo(const AngleFamily& family, std::ostream* out) { *out << family.name; }
+void PrintTo(const AngleFamily& family, std::ostream* out)
+{
+    *out << family.name;
+}
 
-std::vector<double> sweepOfDegrees() {
-  std::vector<double> angles;
-  for (std::int64_t degrees = -200000; degrees <= 200000; ++degrees) {
-    angles.push_back(hourAngle(degrees));
-  }
-  return angles;
+std::vector<double> sweepOfDegrees()
+{
+    std::vector<double> angles;
+    for (std::int64_t degrees = -200000; degrees <= 200000; ++degrees) {
+        angles.push_back(hourAngle(degrees));
+    }
+    return angles;
 }
 
 template <double (*Angle)(std::int64_t)>
-std::vector<double> randomInt32() {
-  std::mt19937 engine(Angle == hourAngle ? 1 : 2);
-  std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
-                                                    std::numeric_limits<std::int32_t>::max());
-  std::vector<double> angles;
-  for (int i = 0; i < 200000; ++i) {
-    angles.push_back(Angle(whole(engine)));
-  }
-  return angles;
+std::vector<double> randomInt32()
+{
+    std::mt19937 engine(Angle == hourAngle ? 1 : 2);
+    std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max());
+    std::vector<double> angles;
+    for (int i = 0; i < 200000; ++i) {
+        angles.push_back(Angle(whole(engine)));
+    }
+    return angles;
 }
 
 // The doubles nearest to k * pi/2 and their neighbours, for every small k and
 // random k up to the largest the clock can reach.
-std::vector<double> nearMultiplesOfHalfPi() {
-  std::mt19937 engine(3);
-  std::uniform_int_distribution<std::int64_t> large(1, 240000000);
-  std::vector<double> angles;
-  for (std::int64_t i = -5000; i <= 5000; ++i) {
-    const std::int64_t k = i >= -2000 && i <= 2000 ? i : large(engine) * (i < 0 ? -1 : 1);
-    double angle = static_cast<double>(static_cast<__float128>(k) * quadHalfPi());
-    for (int step = 0; step < 3; ++step) {
-      angle = std::nextafter(angle, 0.0);
+std::vector<double> nearMultiplesOfHalfPi()
+{
+    std::mt19937 engine(3);
+    std::uniform_int_distribution<std::int64_t> large(1, 240000000);
+    std::vector<double> angles;
+    for (std::int64_t i = -5000; i <= 5000; ++i) {
+        const std::int64_t k = i >= -2000 && i <= 2000 ? i : large(engine) * (i < 0 ? -1 : 1);
+        double angle = static_cast<double>(static_cast<__float128>(k) * quadHalfPi());
+        for (int step = 0; step < 3; ++step) {
+            angle = std::nextafter(angle, 0.0);
+        }
+        for (int step = 0; step < 6; ++step) {
+            angles.push_back(angle);
+            angle = std::nextafter(angle, k < 0 ? -1e30 : 1e30);
+        }
     }
-    for (int step = 0; step < 6; ++step) {
-      angles.push_back(angle);
-      angle = std::nextafter(angle, k < 0 ? -1e30 : 1e30);
-    }
-  }
-  return angles;
+    return angles;
 }
 
 class CorrectRoundingTest : public ::testing::TestWithParam<AngleFamily> {};
 
-TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble) {
-  int wrong = 0;
-  int libraryDiffers = 0;
-  for (const double angle : GetParam().angles()) {
-    const auto wide = static_cast<__float128>(angle);
-    const double cos = static_cast<double>(cosq(wide));
-    const double sin = static_cast<double>(sinq(wide));
-    if (exactCos(angle) != cos || exactSin(angle) != sin) {
-      if (++wrong <= 5) {
-        ADD_FAILURE() << std::hexfloat << angle << ": cos " << exactCos(angle) << " (" << cos << "), sin "
-                      << exactSin(angle) << " (" << sin << ")";
-      }
+TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble)
+{
+    int wrong = 0;
+    int libraryDiffers = 0;
+    for (const double angle : GetParam().angles()) {
+        const auto wide = static_cast<__float128>(angle);
+        const double cos = static_cast<double>(cosq(wide));
+        const double sin = static_cast<double>(sinq(wide));
+        if (exactCos(angle) != cos || exactSin(angle) != sin) {
+            if (++wrong <= 5) {
+                ADD_FAILURE() << std::hexfloat << angle << ": cos " << exactCos(angle) << " ("
+                              << cos << "), sin " << exactSin(angle) << " (" << sin << ")";
+            }
+        }
+        libraryDiffers += (std::cos(angle) != cos) + (std::sin(angle) != sin);
     }
-    libraryDiffers += (std::cos(angle) != cos) + (std::sin(angle) != sin);
-  }
-  EXPECT_EQ(wrong, 0);
-  RecordProperty("library_differs", libraryDiffers);
-  std::printf("%s: the C library's cos/sin miss the correctly rounded value %d times\n",
-              GetParam().name.c_str(), libraryDiffers);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("library_differs", libraryDiffers);
+    std::printf("%s: the C library's cos/sin miss the correctly rounded value %d times\n",
+                GetParam().name.c_str(), libraryDiffers);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClockAngles, CorrectRoundingTest,
-                         ::testing::Values(AngleFamily{"HourAnglesOfASweepOfDegrees", sweepOfDegrees},
-                                           AngleFamily{"HourAnglesOfRandomDegrees", randomInt32<hourAngle>},
-                                           AngleFamily{"MinuteAnglesOfRandomMinutes", randomInt32<minuteAngle>},
-                                           AngleFamily{"NearMultiplesOfHalfPi", nearMultiplesOfHalfPi}),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    ClockAngles, CorrectRoundingTest,
+    ::testing::Values(AngleFamily{"HourAnglesOfASweepOfDegrees", sweepOfDegrees},
+                      AngleFamily{"HourAnglesOfRandomDegrees", randomInt32<hourAngle>},
+                      AngleFamily{"MinuteAnglesOfRandomMinutes", randomInt32<minuteAngle>},
+                      AngleFamily{"NearMultiplesOfHalfPi", nearMultiplesOfHalfPi}),
+    [](const auto& row) { return row.param.name; });
 
 #endif
 
-}  // namespace
-}  // namespace dialwork
+} // namespace
+} // namespace dialwork

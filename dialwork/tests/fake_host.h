@@ -12,38 +12,38 @@
 namespace dialwork::testing {
 
 struct HostCall {
-  std::string operation;
-  std::string text;
-  const void* address = nullptr;  // the text's address, or the registered function
+    std::string operation;
+    std::string text;
+    const void* address = nullptr; // the text's address, or the registered function
 };
 
 // An engine interface of the given version that records every call made on it.
 class RecordingEngine final : public AgsEngine {
 public:
-  explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
-  ~RecordingEngine() = default;
+    explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
+    ~RecordingEngine() = default;
 
-  void DIALWORK_HOST_CALL abortGame(const char* message) override;
-  void DIALWORK_HOST_CALL unusedSlot1() override;
-  void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) override;
+    void DIALWORK_HOST_CALL abortGame(const char* message) override;
+    void DIALWORK_HOST_CALL unusedSlot1() override;
+    void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) override;
 
-  // The address registered under the script name, or null.
-  void* function(const std::string& name) const;
+    // The address registered under the script name, or null.
+    void* function(const std::string& name) const;
 
-  std::vector<HostCall> calls;
+    std::vector<HostCall> calls;
 };
 
 class RecordingEditor final : public AgsEditor {
 public:
-  explicit RecordingEditor(std::int32_t interfaceVersion) { version = interfaceVersion; }
-  ~RecordingEditor() = default;
+    explicit RecordingEditor(std::int32_t interfaceVersion) { version = interfaceVersion; }
+    ~RecordingEditor() = default;
 
-  void DIALWORK_HOST_CALL unusedSlot0() override;
-  void DIALWORK_HOST_CALL unusedSlot1() override;
-  void DIALWORK_HOST_CALL registerScriptHeader(const char* header) override;
-  void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) override;
+    void DIALWORK_HOST_CALL unusedSlot0() override;
+    void DIALWORK_HOST_CALL unusedSlot1() override;
+    void DIALWORK_HOST_CALL registerScriptHeader(const char* header) override;
+    void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) override;
 
-  std::vector<HostCall> calls;
+    std::vector<HostCall> calls;
 };
 
 // Loads the built plug-in once per process (later calls return the same
@@ -51,4 +51,4 @@ public:
 // missing.
 const EntryPoints& loadPlugin();
 
-}  // namespace dialwork::testing
+} // namespace dialwork::testing

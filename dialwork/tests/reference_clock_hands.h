@@ -13,7 +13,7 @@ enum class Axis { kX, kY };
 
 // The tip coordinate of the hand on one axis. `hour` is ignored for the
 // minute hand.
-std::int32_t tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute,
-                 std::int32_t centre, std::int32_t length);
+std::int32_t tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute, std::int32_t centre,
+                 std::int32_t length);
 
-}  // namespace dialwork::reference
+} // namespace dialwork::reference

@@ -423,4 +423,4 @@ inline constexpr ClockCase kWideRangeCases[] = {
     ms("MinYs", 648870905, -1649829848, 1782238235, -116901638),
 };
 
-}  // namespace dialwork::testing
+} // namespace dialwork::testing

@@ -29,8 +29,7 @@ std::string ioErrorMessage(int errorNumber)
 
 IoError::IoError(int errorNumber, const std::string& context)
     : std::runtime_error(context + ioErrorMessage(errorNumber)), m_errorNumber(errorNumber)
-{
-}
+{}
 
 std::string withFullStop(std::string message)
 {

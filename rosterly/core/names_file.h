@@ -39,7 +39,7 @@ public:
     void close();
 
 private:
-    bool fill();  // false at the physical end of the file
+    bool fill(); // false at the physical end of the file
 
     int m_fd = -1;
     bool m_ended = false;

@@ -90,9 +90,10 @@ void makeParentDirectory(const std::filesystem::path& target)
 void syncDirectory(const std::filesystem::path& target)
 {
     const auto parent = target.parent_path();
-    const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;  // the rename itself is done; only its durability is uncertain
+        return; // the rename itself is done; only its durability is uncertain
     ::fsync(fd);
     ::close(fd);
 }
@@ -104,9 +105,8 @@ bool fitsOnALine(std::string_view bytes)
     return bytes.find_first_of("\r\x1a") == std::string_view::npos;
 }
 
-std::string formatNamesFile(std::string_view heading,
-                              const std::array<char, kSlotCount>& markers,
-                              const std::array<std::string, kSlotCount>& names)
+std::string formatNamesFile(std::string_view heading, const std::array<char, kSlotCount>& markers,
+                            const std::array<std::string, kSlotCount>& names)
 {
     std::string text;
     text.append(heading).append(kLineEnd);

@@ -17,9 +17,8 @@ bool fitsOnALine(std::string_view bytes);
 // The names file for a heading, each slot's marker and each slot's name:
 // heading, then marker + name per slot, every line ending in CR LF.
 // The parts must all pass fitsOnALine, and no marker may be CR or Ctrl-Z.
-std::string formatNamesFile(std::string_view heading,
-                              const std::array<char, kSlotCount>& markers,
-                              const std::array<std::string, kSlotCount>& names);
+std::string formatNamesFile(std::string_view heading, const std::array<char, kSlotCount>& markers,
+                            const std::array<std::string, kSlotCount>& names);
 
 // Replaces the file with the bytes, or leaves it as it was: the bytes go to a
 // temporary file in the same directory, which is flushed to disk and renamed

@@ -13,9 +13,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Rosterly"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rosterly.png")));
     if (!rosterly::ansiCodePageAvailable()) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(),
-                              QStringLiteral("This Qt cannot read Windows-1252 text, the code page of the game's "
-                                             "names (it needs Qt built with ICU)."));
+        QMessageBox::critical(
+            nullptr, QApplication::applicationName(),
+            QStringLiteral("This Qt cannot read Windows-1252 text, the code page of the game's "
+                           "names (it needs Qt built with ICU)."));
         return 2;
     }
     TForm1 window;

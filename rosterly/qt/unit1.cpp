@@ -48,7 +48,8 @@ void fitCaption(QPushButton* button)
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
-    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    const int room
+        = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     QFont font = button->font();
     for (int stretch = QFont::Unstretched; stretch > QFont::UltraCondensed; stretch -= 5) {
         font.setStretch(stretch);
@@ -67,7 +68,7 @@ void keepLengthLimit(QLineEdit* box)
     if (box->maxLength() <= limit)
         return;
     const int cursor = box->cursorPosition();
-    box->setMaxLength(limit);  // this sets the text anew, moving the cursor to the end
+    box->setMaxLength(limit); // this sets the text anew, moving the cursor to the end
     box->setCursorPosition(cursor);
 }
 
@@ -77,7 +78,7 @@ void setName(QLineEdit* box, std::string_view bytes)
     box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
     box->setText(name);
     keepLengthLimit(box);
-    box->setCursorPosition(0);  // a name wider than its box shows its start
+    box->setCursorPosition(0); // a name wider than its box shows its start
 }
 
 // The first character in the text that Windows-1252 has no byte for.
@@ -94,8 +95,9 @@ QString firstUnencodable(const QString& text)
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
 {
     // FormCreate runs inside the constructor; Form1 already names the window then.
     Form1 = this;
@@ -110,7 +112,8 @@ TForm1::TForm1(QWidget* parent)
     // to its width.
     static const bool kSubstituted = [] {
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                                   {QStringLiteral("Microsoft Sans Serif"),
+                                    QStringLiteral("DejaVu Sans Condensed"),
                                     QStringLiteral("Liberation Sans Narrow")});
         return true;
     }();
@@ -123,15 +126,18 @@ TForm1::TForm1(QWidget* parent)
         auto* image = new QLabel(this);
         image->setObjectName(QStringLiteral("Image%1").arg(slot));
         image->setAccessibleName(QStringLiteral("Portrait of suspect %1").arg(slot));
-        const QPixmap portrait(QStringLiteral(":/portraits/suspect%1.jpg").arg(slot, 2, 10, QLatin1Char('0')));
+        const QPixmap portrait(
+            QStringLiteral(":/portraits/suspect%1.jpg").arg(slot, 2, 10, QLatin1Char('0')));
         image->setPixmap(portrait);
         const int row = (slot - 1) % kSlotsPerColumn;
-        image->setGeometry(slot <= kSlotsPerColumn ? 8 : 208, 24 + 32 * row, portrait.width(), portrait.height());
+        image->setGeometry(slot <= kSlotsPerColumn ? 8 : 208, 24 + 32 * row, portrait.width(),
+                           portrait.height());
         images[static_cast<std::size_t>(slot - 1)] = image;
     }
 
     Salva = makeButton(this, "Salva", QStringLiteral("Save current names."), {16, 312, 121, 41});
-    Annulla = makeButton(this, "Annulla", QStringLiteral("Revert to original names."), {144, 312, 121, 41});
+    Annulla = makeButton(this, "Annulla", QStringLiteral("Revert to original names."),
+                         {144, 312, 121, 41});
     Button1 = makeButton(this, "Button1", QStringLiteral("Exit"), {272, 312, 121, 41});
     Button2 = makeButton(this, "Button2", QStringLiteral("About..."), {16, 360, 377, 25});
     for (QPushButton* button : {Salva, Annulla, Button1, Button2})
@@ -189,7 +195,8 @@ QLineEdit* TForm1::createBox(int slot)
     box->setObjectName(QStringLiteral("NameBox%1").arg(slot));
     box->setAccessibleName(QStringLiteral("Suspect %1").arg(slot));
     const int row = slot <= kSlotsPerColumn ? slot : slot - kSlotsPerColumn;
-    box->setGeometry(slot <= kSlotsPerColumn ? 40 : 240, 32 * row, kBoxWidth, box->sizeHint().height());
+    box->setGeometry(slot <= kSlotsPerColumn ? 40 : 240, 32 * row, kBoxWidth,
+                     box->sizeHint().height());
     box->setMaxLength(kTypedLengthLimit);
     connect(box, &QLineEdit::textChanged, box, [box] { keepLengthLimit(box); });
     setTabOrder(m_lastInTabOrder, box);
@@ -206,25 +213,29 @@ void TForm1::SalvaClick()
     for (int slot = 1; slot <= rosterly::kSlotCount; ++slot)
         boxes += boxForSlot(slot) != nullptr;
     if (boxes < rosterly::kSlotCount) {
-        showError(QStringLiteral("Only %1 of the %2 names were loaded, so saving would lose the others. "
-                                 "Nothing was saved.")
-                      .arg(boxes)
-                      .arg(rosterly::kSlotCount));
+        showError(
+            QStringLiteral("Only %1 of the %2 names were loaded, so saving would lose the others. "
+                           "Nothing was saved.")
+                .arg(boxes)
+                .arg(rosterly::kSlotCount));
         return;
     }
     for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
         const QString text = boxForSlot(slot)->text();
         const auto bytes = rosterly::encodeAnsi(text);
         if (!bytes) {
-            showError(QStringLiteral("The name of suspect %1 holds \u201c%2\u201d, a character the game's names "
-                                     "file cannot store. Nothing was saved.")
-                          .arg(slot)
-                          .arg(firstUnencodable(text)));
+            showError(
+                QStringLiteral(
+                    "The name of suspect %1 holds \u201c%2\u201d, a character the game's names "
+                    "file cannot store. Nothing was saved.")
+                    .arg(slot)
+                    .arg(firstUnencodable(text)));
             return;
         }
         if (!rosterly::fitsOnALine(*bytes)) {
-            showError(QStringLiteral("The name of suspect %1 holds a carriage return or Ctrl-Z character, "
-                                     "which would break the names file. Nothing was saved.")
+            showError(QStringLiteral(
+                          "The name of suspect %1 holds a carriage return or Ctrl-Z character, "
+                          "which would break the names file. Nothing was saved.")
                           .arg(slot));
             return;
         }
@@ -232,13 +243,16 @@ void TForm1::SalvaClick()
     }
     const QString file = QString::fromStdString(rosterly::kSavedNamesFile.string());
     try {
-        rosterly::replaceFile(rosterly::kSavedNamesFile, rosterly::formatNamesFile(m_heading, m_markers, names));
+        rosterly::replaceFile(rosterly::kSavedNamesFile,
+                              rosterly::formatNamesFile(m_heading, m_markers, names));
     } catch (const rosterly::IoError& error) {
-        showError(QStringLiteral("The names were not saved to %1: %2").arg(file, QString::fromStdString(error.what())));
+        showError(QStringLiteral("The names were not saved to %1: %2")
+                      .arg(file, QString::fromStdString(error.what())));
         return;
     }
     QMessageBox saved(QMessageBox::Information, QCoreApplication::applicationName(),
-                      QStringLiteral("The names were saved to %1.").arg(file), QMessageBox::Ok, this);
+                      QStringLiteral("The names were saved to %1.").arg(file), QMessageBox::Ok,
+                      this);
     saved.setObjectName(QStringLiteral("SavedBox"));
     saved.exec();
 }
@@ -270,14 +284,15 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    QMessageBox about(QMessageBox::Information, QCoreApplication::applicationName(),
-                      QStringLiteral("Rosterly shows the sixteen suspects of Halvercourt, each portrait with "
-                                     "the name the game gives them, and lets you rename them.\n\n"
-                                     "\u201cSave current names.\u201d writes the names in the boxes to "
-                                     "dat/names.dat, which the game then uses. \u201cRevert to original "
-                                     "names.\u201d puts the game's own names back in the boxes; save to keep "
-                                     "them. \u201cExit\u201d leaves without saving."),
-                      QMessageBox::Ok, this);
+    QMessageBox about(
+        QMessageBox::Information, QCoreApplication::applicationName(),
+        QStringLiteral("Rosterly shows the sixteen suspects of Halvercourt, each portrait with "
+                       "the name the game gives them, and lets you rename them.\n\n"
+                       "\u201cSave current names.\u201d writes the names in the boxes to "
+                       "dat/names.dat, which the game then uses. \u201cRevert to original "
+                       "names.\u201d puts the game's own names back in the boxes; save to keep "
+                       "them. \u201cExit\u201d leaves without saving."),
+        QMessageBox::Ok, this);
     about.setObjectName(QStringLiteral("AboutBox"));
     about.exec();
 }
@@ -285,8 +300,8 @@ void TForm1::Button2Click()
 void TForm1::showError(const QString& message)
 {
     const std::string text = rosterly::withFullStop(message.toStdString());
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    QString::fromStdString(text), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }

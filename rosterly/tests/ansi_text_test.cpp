@@ -22,8 +22,11 @@ TEST(AnsiText, EveryByteDecodesToOneCharacterAndEncodesBackToItself)
 
 TEST(AnsiText, DecodesTheCodePagesOwnCharacters)
 {
-    EXPECT_EQ(decodeAnsi("Caf\xe9 \x80 \x93x\x94 \x9f"), QStringLiteral(u"Caf\u00e9 \u20ac \u201cx\u201d \u0178"));
-    EXPECT_EQ(encodeAnsi(QStringLiteral(u"\u00d1u\u00f1ez \u2019")), "\xd1u\xf1" "ez \x92");
+    EXPECT_EQ(decodeAnsi("Caf\xe9 \x80 \x93x\x94 \x9f"),
+              QStringLiteral(u"Caf\u00e9 \u20ac \u201cx\u201d \u0178"));
+    EXPECT_EQ(encodeAnsi(QStringLiteral(u"\u00d1u\u00f1ez \u2019")),
+              "\xd1u\xf1"
+              "ez \x92");
 }
 
 TEST(AnsiText, RefusesCharactersTheCodePageLacks)

@@ -62,8 +62,7 @@ TEST_P(FullStop, IsAddedOnlyAfterACharacterThatSortsAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(Endings, FullStop,
                          ::testing::Values(FullStopCase{"File not found", "File not found."},
-                                           FullStopCase{"", ""},
-                                           FullStopCase{"Done.", "Done."},
+                                           FullStopCase{"", ""}, FullStopCase{"Done.", "Done."},
                                            FullStopCase{"Trailing space ", "Trailing space "},
                                            FullStopCase{"Dash-", "Dash-"},
                                            FullStopCase{"Hey!", "Hey!"},

@@ -16,7 +16,7 @@ namespace {
 
 using namespace rosterly;
 
-constexpr int kLinesChecked = kSlotCount + 3;  // the heading, the slots and some past the end
+constexpr int kLinesChecked = kSlotCount + 3; // the heading, the slots and some past the end
 
 void check(bool condition)
 {
@@ -78,7 +78,7 @@ void check_save_round_trip(std::string_view bytes)
     }
     for (const auto part : parts)
         if (!fitsOnALine(part))
-            return;  // Save refuses these
+            return; // Save refuses these
     std::array<char, kSlotCount> markers{};
     std::array<std::string, kSlotCount> names;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A memory file system where there is one: the save path syncs to disk.
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
+        ? std::filesystem::path("/dev/shm")
+        : std::filesystem::temp_directory_path();
     std::string pattern = (base / "rosterly-fuzz-XXXXXX").string();
     check(::mkdtemp(pattern.data()) != nullptr);
     std::filesystem::current_path(pattern);

@@ -39,7 +39,7 @@ struct ReadCase {
     const char* label;
     std::string bytes;
     std::string heading;
-    std::vector<std::string> names;  // from slot 1; the slots after them are empty
+    std::vector<std::string> names; // from slot 1; the slots after them are empty
 };
 
 class ReadingTheNamesFile : public ::testing::TestWithParam<ReadCase> {
@@ -66,27 +66,47 @@ TEST_P(ReadingTheNamesFile, GivesTheHeadingThenEachSlotsNameAndEmptyLinesPastThe
 }
 
 const std::string kLong(300, 'x');
-const std::string kFullBuffer(4095, 'h');  // puts the CR and LF of line 1 in different reads
+const std::string kFullBuffer(4095, 'h'); // puts the CR and LF of line 1 in different reads
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ReadingTheNamesFile,
     ::testing::Values(
-        ReadCase{"crlf_file", crlfFile("Suspects", starred(sixteenNames())), "Suspects", sixteenNames()},
-        ReadCase{"marker_value_ignored", crlfFile("H", {"+Ann", "#Bo", "AAl"}), "H", {"Ann", "Bo", "Al"}},
-        ReadCase{"lf_only_is_one_heading_line", "Suspects\n*Ann\n*Bo\n", "Suspects\n*Ann\n*Bo\n", {}},
+        ReadCase{"crlf_file", crlfFile("Suspects", starred(sixteenNames())), "Suspects",
+                 sixteenNames()},
+        ReadCase{"marker_value_ignored",
+                 crlfFile("H", {"+Ann", "#Bo", "AAl"}),
+                 "H",
+                 {"Ann", "Bo", "Al"}},
+        ReadCase{
+            "lf_only_is_one_heading_line", "Suspects\n*Ann\n*Bo\n", "Suspects\n*Ann\n*Bo\n", {}},
         ReadCase{"five_lines", crlfFile("H", {"*A", "*B", "*C", "*D"}), "H", {"A", "B", "C", "D"}},
-        ReadCase{"ctrl_z_inside_line_6", crlfFile("H", {"*A", "*B", "*C", "*D", "*Eve\x1aTail", "*F", "*G"}), "H",
+        ReadCase{"ctrl_z_inside_line_6",
+                 crlfFile("H", {"*A", "*B", "*C", "*D", "*Eve\x1aTail", "*F", "*G"}),
+                 "H",
                  {"A", "B", "C", "D", "Eve"}},
-        ReadCase{"one_character_and_empty_lines", crlfFile("H", {"*A", "*", "", "*D"}), "H", {"A", "", "", "D"}},
-        ReadCase{"line_of_300_characters", crlfFile("H", {"*" + kLong.substr(1), "*B"}), "H",
+        ReadCase{"one_character_and_empty_lines",
+                 crlfFile("H", {"*A", "*", "", "*D"}),
+                 "H",
+                 {"A", "", "", "D"}},
+        ReadCase{"line_of_300_characters",
+                 crlfFile("H", {"*" + kLong.substr(1), "*B"}),
+                 "H",
                  {kLong.substr(1), "B"}},
-        ReadCase{"line_longer_than_a_read", crlfFile("H", {"*" + std::string(10000, 'y'), "*B"}), "H",
+        ReadCase{"line_longer_than_a_read",
+                 crlfFile("H", {"*" + std::string(10000, 'y'), "*B"}),
+                 "H",
                  {std::string(10000, 'y'), "B"}},
-        ReadCase{"cr_cr_and_cr_then_other_byte", "H\r*A\r\r*B\rXC\r\n*D", "H", {"A", "", "B", "C", "D"}},
-        ReadCase{"crlf_split_between_reads", crlfFile(kFullBuffer, {"*A", "*B"}), kFullBuffer, {"A", "B"}},
+        ReadCase{
+            "cr_cr_and_cr_then_other_byte", "H\r*A\r\r*B\rXC\r\n*D", "H", {"A", "", "B", "C", "D"}},
+        ReadCase{"crlf_split_between_reads",
+                 crlfFile(kFullBuffer, {"*A", "*B"}),
+                 kFullBuffer,
+                 {"A", "B"}},
         ReadCase{"no_final_line_end", "H\r\n*A\r\n*B", "H", {"A", "B"}},
         ReadCase{"empty_file", "", "", {}},
-        ReadCase{"lone_lf_and_high_bytes_are_name_bytes", crlfFile("H", {"*Caf\xe9\nNo\x81\x8d\xff"}), "H",
+        ReadCase{"lone_lf_and_high_bytes_are_name_bytes",
+                 crlfFile("H", {"*Caf\xe9\nNo\x81\x8d\xff"}),
+                 "H",
                  {"Caf\xe9\nNo\x81\x8d\xff"}}),
     rosterly::testing::ByLabel());
 
@@ -148,10 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"original_unreadable",
                     [] {
                         writeFile("brackwater.dat", "H\r\n");
-                        std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
+                        std::filesystem::permissions("brackwater.dat",
+                                                     std::filesystem::perms::none);
                     },
                     EACCES, "File access denied"},
-        OpenFailure{"original_is_a_directory", [] { std::filesystem::create_directory("brackwater.dat"); }, EISDIR,
+        OpenFailure{"original_is_a_directory",
+                    [] { std::filesystem::create_directory("brackwater.dat"); }, EISDIR,
                     "File access denied"},
         // A named pipe would otherwise wait for a writer for ever.
         OpenFailure{"saved_is_a_named_pipe",

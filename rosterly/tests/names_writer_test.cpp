@@ -34,7 +34,8 @@ TEST(FormatNamesFile, WritesTheHeadingThenMarkerAndNamePerSlotWithCrLf)
     markers[1] = '+';
 
     EXPECT_EQ(formatNamesFile("Head", markers, names),
-              "Head\r\n*Ann\r\n+\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*Zed\r\n");
+              "Head\r\n*Ann\r\n+\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*"
+              "\r\n*Zed\r\n");
 }
 
 TEST(FitsOnALine, RefusesOnlyCarriageReturnAndCtrlZ)
@@ -55,7 +56,8 @@ TEST_F(ReplacingAFile, CreatesTheDirectoryAndWhatItWritesReadsBackByteForByte)
 {
     std::array<std::string, kSlotCount> names;
     for (int slot = 0; slot < kSlotCount; ++slot)
-        names[static_cast<std::size_t>(slot)] = std::string(1, static_cast<char>(0x80 + slot)) + "\n name";
+        names[static_cast<std::size_t>(slot)]
+            = std::string(1, static_cast<char>(0x80 + slot)) + "\n name";
     auto markers = allMarkers('*');
     markers[3] = '\n';
 
@@ -84,7 +86,8 @@ TEST_F(ReplacingAFile, ReplacesTheOldContentAndKeepsItsPermissions)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-class ReplacingFails : public ReplacingAFile, public ::testing::WithParamInterface<testing::FailingCase> {};
+class ReplacingFails : public ReplacingAFile,
+                       public ::testing::WithParamInterface<testing::FailingCase> {};
 
 TEST_P(ReplacingFails, LeavesTheOldFileAndNoTemporaryBehind)
 {
@@ -114,12 +117,15 @@ TEST_P(ReplacingFails, LeavesTheOldFileAndNoTemporaryBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplacingFails,
-    ::testing::Values(
-        FailingCase{"read_only_directory", testing::makeReadOnlySavedNames, "File access denied"},
-        FailingCase{"dat_is_a_file", [] { writeFile("dat", "not a directory"); }, "Invalid filename"},
-        FailingCase{"target_is_a_directory", [] { std::filesystem::create_directories("dat/names.dat"); },
-                    "File access denied"},
-        FailingCase{"directory_cannot_be_created", [] { testing::makeReadOnly("."); }, "File access denied"}),
+    ::testing::Values(FailingCase{"read_only_directory", testing::makeReadOnlySavedNames,
+                                  "File access denied"},
+                      FailingCase{"dat_is_a_file", [] { writeFile("dat", "not a directory"); },
+                                  "Invalid filename"},
+                      FailingCase{"target_is_a_directory",
+                                  [] { std::filesystem::create_directories("dat/names.dat"); },
+                                  "File access denied"},
+                      FailingCase{"directory_cannot_be_created", [] { testing::makeReadOnly("."); },
+                                  "File access denied"}),
     rosterly::testing::ByLabel());
 
 } // namespace

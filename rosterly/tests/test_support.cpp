@@ -16,7 +16,8 @@ constexpr uid_t kNobody = 65534;
 
 ScratchDirectory::ScratchDirectory() : m_previous(std::filesystem::current_path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rosterly-test-XXXXXX").string();
+    std::string pattern
+        = (std::filesystem::temp_directory_path() / "rosterly-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     m_path = pattern;
@@ -29,8 +30,8 @@ ScratchDirectory::~ScratchDirectory()
     std::error_code ignored;
     std::filesystem::current_path(m_previous, ignored);
     // Give back write rights that a test took away, so everything can go.
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
         if (entry.is_directory(ignored))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
@@ -64,7 +65,8 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes)
 void makeReadOnly(const std::filesystem::path& path)
 {
     using std::filesystem::perms;
-    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+    std::filesystem::permissions(path,
+                                 perms::owner_write | perms::group_write | perms::others_write,
                                  std::filesystem::perm_options::remove);
 }
 

@@ -60,7 +60,10 @@ struct FailingCase {
 
 // Prints a parameterised case as its label, in test names and messages.
 template <class Case>
-    requires requires(const Case& c) { c.label; }
+requires requires(const Case& c)
+{
+    c.label;
+}
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << c.label;

@@ -47,7 +47,8 @@ std::vector<Dialog> answeringDialogs(const std::function<void()>& action)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        seen.push_back({box->objectName(), box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
+        seen.push_back({box->objectName(), box->windowTitle(), box->text(), box->icon(),
+                        box->buttons().size()});
         box->button(QMessageBox::Ok)->click();
     });
     timer.start();
@@ -63,9 +64,10 @@ std::vector<std::string> starredNames(const std::vector<std::string>& names)
     return lines;
 }
 
-const std::vector<std::string> kNames = {
-    "Edmund Farrow", "Lady Wren",      "Quill",  "Rosalind", "Hettie",      "Obi Harrow", "Maren", "Anselm",
-    "Cosmo R\xe9ville", "Dunmore", "Greta", "Nanette", "Fergus", "Bartholomew", "Pippa", "Otto"};
+const std::vector<std::string> kNames = {"Edmund Farrow",    "Lady Wren",   "Quill", "Rosalind",
+                                         "Hettie",           "Obi Harrow",  "Maren", "Anselm",
+                                         "Cosmo R\xe9ville", "Dunmore",     "Greta", "Nanette",
+                                         "Fergus",           "Bartholomew", "Pippa", "Otto"};
 
 QLineEdit* box(int slot)
 {
@@ -135,7 +137,8 @@ TEST_F(Window, ShowsEveryButtonCaptionWhole)
     for (auto* button : m_form->findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect room
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room.width())
             << button->objectName().toStdString();
         EXPECT_EQ(button->font().family(), "MS Sans Serif");
@@ -155,7 +158,8 @@ TEST_F(Window, ShowsSixteenDistinctPortraitsInTwoColumns)
         EXPECT_EQ(image->geometry(), QRect(slot <= 8 ? 8 : 208, 24 + 32 * row, 30, 30)) << slot;
         const QImage picture = image->pixmap().toImage();
         ASSERT_EQ(picture.size(), QSize(30, 30)) << slot;
-        distinct.insert(QString::number(qHashBits(picture.constBits(), static_cast<size_t>(picture.sizeInBytes()))));
+        distinct.insert(QString::number(
+            qHashBits(picture.constBits(), static_cast<size_t>(picture.sizeInBytes()))));
     }
     EXPECT_EQ(distinct.size(), 16);
 }
@@ -174,7 +178,8 @@ TEST_F(Window, PutsEachNameInABoxBesideItsPortrait)
         EXPECT_EQ(edit->width(), 121);
         EXPECT_EQ(edit->height(), edit->sizeHint().height());
         EXPECT_EQ(edit->maxLength(), 20);
-        EXPECT_EQ(edit->text().toLatin1().toStdString(), kNames[static_cast<std::size_t>(slot - 1)]);
+        EXPECT_EQ(edit->text().toLatin1().toStdString(),
+                  kNames[static_cast<std::size_t>(slot - 1)]);
         EXPECT_EQ(edit->accessibleName(), QStringLiteral("Suspect %1").arg(slot));
         EXPECT_EQ(edit->objectName(), QStringLiteral("NameBox%1").arg(slot));
     }
@@ -201,7 +206,7 @@ TEST_F(Window, TabsThroughTheButtonsThenTheBoxesInSlotOrder)
 
 TEST_F(Window, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
 {
-    const std::string longName = "Sir Bartholomew Crane";  // 21
+    const std::string longName = "Sir Bartholomew Crane"; // 21
     const std::string name25 = "Abcdefghijklmnopqrstuvwxy";
     openWith(crlfFile("H", {"*Ann", "*" + name25, "*" + longName}));
 
@@ -245,7 +250,8 @@ TEST_F(Window, AFileEndingAfterLineSevenGivesSixNamesAndTenEmptyBoxes)
     EXPECT_TRUE(m_dialogs.empty());
     ASSERT_EQ(boxCount(), 16);
     for (int slot = 1; slot <= 16; ++slot)
-        EXPECT_EQ(box(slot)->text(), slot <= 6 ? QString(QChar('A' + slot - 1)) : QString()) << slot;
+        EXPECT_EQ(box(slot)->text(), slot <= 6 ? QString(QChar('A' + slot - 1)) : QString())
+            << slot;
 }
 
 TEST_F(Window, AboutShowsItsTextInABoxTitledRosterlyWithOnlyOk)
@@ -270,10 +276,10 @@ protected:
 TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
 {
     std::vector<std::string> lines = starredNames(kNames);
-    lines[1] = "+\x81\x8d\x8f\x90\x9d \x80\x9f\xff";  // bytes that only a full code page round-trips
+    lines[1] = "+\x81\x8d\x8f\x90\x9d \x80\x9f\xff"; // bytes that only a full code page round-trips
     lines[2] = "";
     lines[3] = "#";
-    lines[6] = "*Maren\nSkelly\n";  // a lone LF is part of a line
+    lines[6] = "*Maren\nSkelly\n"; // a lone LF is part of a line
     openWith(crlfFile("Heading \xe9", lines));
     box(5)->setText(QStringLiteral(u"Hettie \u201cLark\u201d"));
 
@@ -325,11 +331,12 @@ TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFails,
-    ::testing::Values(
-        FailingCase{"into_a_read_only_folder", rosterly::testing::makeReadOnlySavedNames,
-                    "The names were not saved to dat/names.dat: File access denied."},
-        FailingCase{"into_a_dat_that_is_a_file", [] { writeFile("dat", "old names"); },
-                    "The names were not saved to dat/names.dat: Invalid filename."}),
+    ::testing::Values(FailingCase{"into_a_read_only_folder",
+                                  rosterly::testing::makeReadOnlySavedNames,
+                                  "The names were not saved to dat/names.dat: File access denied."},
+                      FailingCase{"into_a_dat_that_is_a_file",
+                                  [] { writeFile("dat", "old names"); },
+                                  "The names were not saved to dat/names.dat: Invalid filename."}),
     rosterly::testing::ByLabel());
 
 struct Refusal {
@@ -356,19 +363,23 @@ TEST_P(SaveRefuses, ANameTheFileCannotHoldAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveRefuses,
-    ::testing::Values(
-        Refusal{"character_outside_the_code_page", 5, QStringLiteral(u"Li \u4e2d"),
-                "The name of suspect 5 holds \u201c\u4e2d\u201d, a character the game's names file cannot store. "
-                "Nothing was saved."},
-        Refusal{"character_outside_the_basic_plane", 12, QString::fromUcs4(U"Ann \U0001F600"),
-                "The name of suspect 12 holds \u201c\U0001F600\u201d, a character the game's names file cannot "
-                "store. Nothing was saved."},
-        Refusal{"carriage_return", 9, QStringLiteral(u"Ann\rBo"),
-                "The name of suspect 9 holds a carriage return or Ctrl-Z character, which would break the names "
-                "file. Nothing was saved."},
-        Refusal{"ctrl_z", 16, QStringLiteral(u"Ann\u001a"),
-                "The name of suspect 16 holds a carriage return or Ctrl-Z character, which would break the names "
-                "file. Nothing was saved."}),
+    ::testing::Values(Refusal{"character_outside_the_code_page", 5, QStringLiteral(u"Li \u4e2d"),
+                              "The name of suspect 5 holds \u201c\u4e2d\u201d, a character the "
+                              "game's names file cannot store. "
+                              "Nothing was saved."},
+                      Refusal{"character_outside_the_basic_plane", 12,
+                              QString::fromUcs4(U"Ann \U0001F600"),
+                              "The name of suspect 12 holds \u201c\U0001F600\u201d, a character "
+                              "the game's names file cannot "
+                              "store. Nothing was saved."},
+                      Refusal{"carriage_return", 9, QStringLiteral(u"Ann\rBo"),
+                              "The name of suspect 9 holds a carriage return or Ctrl-Z character, "
+                              "which would break the names "
+                              "file. Nothing was saved."},
+                      Refusal{"ctrl_z", 16, QStringLiteral(u"Ann\u001a"),
+                              "The name of suspect 16 holds a carriage return or Ctrl-Z character, "
+                              "which would break the names "
+                              "file. Nothing was saved."}),
     rosterly::testing::ByLabel());
 
 TEST_F(SaveAndRevert, RefusesWhenLoadingStoppedBeforeEveryBoxWasMade)
@@ -378,8 +389,9 @@ TEST_F(SaveAndRevert, RefusesWhenLoadingStoppedBeforeEveryBoxWasMade)
     const auto shown = click(m_form->Salva);
 
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "Only 0 of the 16 names were loaded, so saving would lose the others. Nothing was saved.");
+    EXPECT_EQ(
+        shown[0].text,
+        "Only 0 of the 16 names were loaded, so saving would lose the others. Nothing was saved.");
     EXPECT_FALSE(std::filesystem::exists("dat"));
 }
 
@@ -394,7 +406,8 @@ TEST_F(SaveAndRevert, RevertPutsTheOriginalNamesBackWithoutWritingAndSaveKeepsTh
     EXPECT_TRUE(click(m_form->Annulla).empty());
 
     for (int slot = 1; slot <= 16; ++slot)
-        EXPECT_EQ(box(slot)->text().toLatin1().toStdString(), kNames[static_cast<std::size_t>(slot - 1)]);
+        EXPECT_EQ(box(slot)->text().toLatin1().toStdString(),
+                  kNames[static_cast<std::size_t>(slot - 1)]);
     EXPECT_EQ(readFile(m_saved), crlfFile("Saved", {"*Renamed"}));
 
     click(m_form->Salva);
@@ -443,13 +456,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RevertFails,
     ::testing::Values(
         FailingCase{"original_missing", [] {},
-                      "The original names could not be read from brackwater.dat: File not found."},
-        FailingCase{"original_unreadable",
-                      [] {
-                          writeFile("brackwater.dat", crlfFile("H", {"*Ann"}));
-                          std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
-                      },
-                      "The original names could not be read from brackwater.dat: File access denied."}),
+                    "The original names could not be read from brackwater.dat: File not found."},
+        FailingCase{
+            "original_unreadable",
+            [] {
+                writeFile("brackwater.dat", crlfFile("H", {"*Ann"}));
+                std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
+            },
+            "The original names could not be read from brackwater.dat: File access denied."}),
     rosterly::testing::ByLabel());
 
 } // namespace
