@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t minute = Take(data, size);
     const std::int32_t centre = Take(data, size);
     const std::int32_t length = Take(data, size);
-    using dialwork::reference::Tip;
+    using dialwork::reference::tip;
     Expect("HourX", dialwork::HourX(hour, minute, centre),
            tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
     Expect("HourY", dialwork::HourY(hour, minute, centre),

@@ -25,7 +25,7 @@ void check(bool condition)
 }
 
 // The line rules stated directly on the whole text.
-std::vector<std::string> model_lines(std::string_view text, int count)
+std::vector<std::string> modelLines(std::string_view text, int count)
 {
     text = text.substr(0, text.find('\x1a'));
     std::vector<std::string> lines;
@@ -56,19 +56,19 @@ void write_original(std::string_view bytes)
     std::filesystem::rename(temporary, kOriginalNamesFile);
 }
 
-void check_reader(std::string_view bytes)
+void checkReader(std::string_view bytes)
 {
     write_original(bytes);
-    const auto expected = model_lines(bytes, kLinesChecked);
+    const auto expected = modelLines(bytes, kLinesChecked);
     NamesReader reader;
     reader.open();
     for (const auto& line : expected)
-        check(reader.next_line() == line);
+        check(reader.nextLine() == line);
     reader.close();
 }
 
 // Splits the input at NUL bytes into a heading and sixteen slot lines.
-void check_save_round_trip(std::string_view bytes)
+void checkSaveRoundTrip(std::string_view bytes)
 {
     std::vector<std::string_view> parts;
     while (parts.size() < kSlotCount + 1) {
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    check_reader(bytes);
-    check_save_round_trip(bytes);
+    checkReader(bytes);
+    checkSaveRoundTrip(bytes);
     return 0;
 }
