@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need:
+#     install-deps.sh          everything the tests need
+#     install-deps.sh --run    only what building and showing Rosterly needs
 # Installs only what is missing, so a second run does nothing and is quick.
 set -euo pipefail
 
+# Building Rosterly and showing it, on a virtual display if there is none.
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libbenchmark-dev
+  cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine64
-  xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs
-  libx11-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth xdotool imagemagick fontconfig fonts-dejavu-core fonts-dejavu-extra
 )
+if [[ ${1:-} != --run ]]; then
+  packages+=(
+    clang clang-format clang-tidy libclang-rt-14-dev
+    libgtest-dev libbenchmark-dev
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+    wine64
+    x11-utils libjpeg-turbo-progs libx11-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target rosterly
-program=$root/build/default/rosterly/qt/rosterly
+scripts/install-deps.sh --run
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)" --target rosterly
+program=$root/build/app/rosterly/qt/rosterly
 
 # The names file is found relative to the current directory.
 cd rosterly/sample

@@ -26,11 +26,30 @@ run_tests() {
   fi
 }
 
+# run_check <name> <command>...: a check outside CTest, counted as one test.
+run_check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "check failed: ${name}" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+echo "=== style"
+run_check format scripts/check-style.sh format
+
 for preset in "${presets[@]}"; do
   echo "=== ${preset}"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   run_tests "$preset"
+  if [[ $preset == default ]]; then
+    echo "=== clang-tidy (default build, about 5 minutes)"
+    run_check tidy scripts/check-style.sh tidy build/default
+  fi
 done
 
 # The kits, from the builds above, opened and checked.

@@ -52,7 +52,9 @@ void NamesReader::open(const std::filesystem::path& file)
         error = EISDIR;
     else if (!S_ISREG(info.st_mode))
         error = EACCES;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0)
+        error = errno;
+    else if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
     if (error != 0) {
         ::close(fd);

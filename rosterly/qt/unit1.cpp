@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <limits>
 
 TForm1* Form1 = nullptr;
 std::array<QPointer<QLineEdit>, 8> LeftNames;
@@ -60,11 +61,19 @@ void fitCaption(QPushButton* button)
         button->setFont(font);
 }
 
+// The typing limit for a box holding text of this length: 20, or the whole
+// text when it is longer (QLineEdit's limit is an int).
+int lengthLimitFor(qsizetype length)
+{
+    return static_cast<int>(
+        std::clamp<qsizetype>(length, kTypedLengthLimit, std::numeric_limits<int>::max()));
+}
+
 // Typing stops at 20 characters, but a longer name from the file shows
 // whole: the limit follows the text down as the user deletes, never up.
 void keepLengthLimit(QLineEdit* box)
 {
-    const int limit = std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size()));
+    const int limit = lengthLimitFor(box->text().size());
     if (box->maxLength() <= limit)
         return;
     const int cursor = box->cursorPosition();
@@ -75,7 +84,7 @@ void keepLengthLimit(QLineEdit* box)
 void setName(QLineEdit* box, std::string_view bytes)
 {
     const QString name = rosterly::decodeAnsi(bytes);
-    box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
+    box->setMaxLength(lengthLimitFor(name.size()));
     box->setText(name);
     keepLengthLimit(box);
     box->setCursorPosition(0); // a name wider than its box shows its start

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks our C++ against the house style:
+#     check-style.sh format         every file as .clang-format lays it out
+#     check-style.sh tidy BUILDDIR  no clang-tidy finding (.clang-tidy) in our
+#                                   sources, from BUILDDIR's compile commands
+# Prints each finding and fails if there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case ${1:-} in
+format)
+  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  if clang-format --dry-run --Werror "${files[@]}"; then
+    echo "format: ${#files[@]} files as .clang-format lays them out"
+  else
+    echo "format: run clang-format -i on the files above" >&2
+    exit 1
+  fi
+  ;;
+tidy)
+  build=${2:?usage: check-style.sh tidy BUILDDIR}
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  # Our sources only: not the generated moc and resource files.
+  status=0
+  run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
+    "^$PWD/(dialwork|rosterly|packaging)/.*\.cpp\$" >"$log" 2>&1 || status=$?
+  findings=$(grep -cE '(warning|error): .*\[[a-z]' "$log" || true)
+  if ((status != 0 || findings != 0)); then
+    grep -E -A3 '(warning|error): ' "$log" | grep -v '^clang-tidy-' >&2 || tail -n 40 "$log" >&2
+    echo "tidy: ${findings} finding(s)" >&2
+    exit 1
+  fi
+  echo "tidy: no finding"
+  ;;
+*)
+  echo "usage: check-style.sh format | tidy BUILDDIR" >&2
+  exit 2
+  ;;
+esac
