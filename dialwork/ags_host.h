@@ -25,7 +25,7 @@ public:
     virtual void DIALWORK_HOST_CALL unusedSlot1() = 0;
     virtual void DIALWORK_HOST_CALL registerScriptFunction(const char* name, void* address) = 0;
 
-    std::int32_t version;
+    std::int32_t version = 0;
 
 protected:
     ~AgsEngine() = default;
@@ -39,7 +39,7 @@ public:
     virtual void DIALWORK_HOST_CALL registerScriptHeader(const char* header) = 0;
     virtual void DIALWORK_HOST_CALL unregisterScriptHeader(const char* header) = 0;
 
-    std::int32_t version;
+    std::int32_t version = 0;
 
 protected:
     ~AgsEditor() = default;

@@ -21,9 +21,11 @@ tidy)
   build=${2:?usage: check-style.sh tidy BUILDDIR}
   log=$(mktemp)
   trap 'rm -f "$log"' EXIT
-  # Our sources only: not the generated moc and resource files.
+  # Our sources only: not the generated moc and resource files. GCC's own
+  # headers (quadmath.h) come last, after clang's.
   status=0
   run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
+    -extra-arg="-idirafter$(gcc -print-file-name=include)" \
     "^$PWD/(dialwork|rosterly|packaging)/.*\.cpp\$" >"$log" 2>&1 || status=$?
   findings=$(grep -cE '(warning|error): .*\[[a-z]' "$log" || true)
   if ((status != 0 || findings != 0)); then

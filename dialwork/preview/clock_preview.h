@@ -37,6 +37,9 @@ struct HandTips {
 
 // The engine interface the preview hands the plug-in: it keeps the functions
 // registered by name and the message of an abort.
+// Final, and nothing is deleted through the host interface, whose table has
+// no destructor slot.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class PreviewEngine final : public AgsEngine {
 public:
     PreviewEngine() { version = 3; }

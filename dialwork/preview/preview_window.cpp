@@ -29,11 +29,11 @@ QSpinBox* lengthBox(const QString& objectName, int value, const QString& default
 
 PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin,
                              const PreviewOptions& options, QWidget* parent)
-    : QWidget(parent), m_plugin(plugin)
+    : QWidget(parent), m_plugin(plugin), m_face(new ClockFace), m_scale(new QSpinBox),
+      m_calls(new QLabel)
 {
     setWindowTitle(QStringLiteral("Dialwork preview"));
 
-    m_face = new ClockFace;
     m_face->setObjectName(QStringLiteral("clockFace"));
 
     m_time = new QTimeEdit(options.time.value_or(QTime::currentTime()));
@@ -45,14 +45,12 @@ PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin,
                              QStringLiteral("20 (HourX, HourY)"));
     m_minuteLength = lengthBox(QStringLiteral("minuteLength"), options.minuteLength,
                                QStringLiteral("30 (MinX, MinY)"));
-    m_scale = new QSpinBox;
     m_scale->setObjectName(QStringLiteral("scale"));
     m_scale->setRange(1, 8);
     m_scale->setSuffix(QStringLiteral("x"));
     m_scale->setValue(options.scale);
     m_face->setScale(options.scale);
 
-    m_calls = new QLabel;
     m_calls->setObjectName(QStringLiteral("calls"));
     m_calls->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_calls->setTextInteractionFlags(Qt::TextSelectableByMouse);

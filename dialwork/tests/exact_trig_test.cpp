@@ -149,6 +149,7 @@ std::vector<double> randomInt32()
     std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
                                                       std::numeric_limits<std::int32_t>::max());
     std::vector<double> angles;
+    angles.reserve(200000);
     for (int i = 0; i < 200000; ++i) {
         angles.push_back(Angle(whole(engine)));
     }

@@ -18,6 +18,9 @@ struct HostCall {
 };
 
 // An engine interface of the given version that records every call made on it.
+// Final, and nothing is deleted through the host interface, whose table has
+// no destructor slot.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class RecordingEngine final : public AgsEngine {
 public:
     explicit RecordingEngine(std::int32_t interfaceVersion) { version = interfaceVersion; }
@@ -33,6 +36,9 @@ public:
     std::vector<HostCall> calls;
 };
 
+// Final, and nothing is deleted through the host interface, whose table has
+// no destructor slot.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class RecordingEditor final : public AgsEditor {
 public:
     explicit RecordingEditor(std::int32_t interfaceVersion) { version = interfaceVersion; }

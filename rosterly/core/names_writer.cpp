@@ -15,14 +15,19 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// mkostemp's template for a temporary file beside the target, with its NUL.
+std::vector<char> temporaryPattern(const std::filesystem::path& target)
+{
+    const std::string pattern = target.string() + ".XXXXXX";
+    return {pattern.c_str(), pattern.c_str() + pattern.size() + 1};
+}
+
 // Closes and removes the temporary file unless released.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::filesystem::path& target)
+        : m_name(temporaryPattern(target)), m_fd(::mkostemp(m_name.data(), O_CLOEXEC))
     {
-        const std::string pattern = target.string() + ".XXXXXX";
-        m_name.assign(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
-        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
         if (m_fd < 0)
             throw IoError(errno);
     }

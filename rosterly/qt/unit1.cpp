@@ -94,7 +94,7 @@ void setName(QLineEdit* box, std::string_view bytes)
 QString firstUnencodable(const QString& text)
 {
     for (const char32_t code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&code, 1);
+        QString character = QString::fromUcs4(&code, 1);
         if (!rosterly::encodeAnsi(character))
             return character;
     }

@@ -48,7 +48,7 @@ private:
 
     QWidget* m_lastInTabOrder;
     std::string m_heading;
-    std::array<char, rosterly::kSlotCount> m_markers;
+    std::array<char, rosterly::kSlotCount> m_markers{};
 };
 
 extern TForm1* Form1;
