@@ -145,6 +145,8 @@ bool tryNearTable(Dd t, double error, bool wantSine, double& result)
     if (wantSine && t.hi * 0x1p-66 < error) {
         return false;
     }
+    // t is not negative, so this is the nearest table point.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const auto i = static_cast<std::size_t>(t.hi * kTableSteps + 0.5);
     const SinCos& at = kTable[i];
     const double dh = t.hi - static_cast<double>(i) / kTableSteps; // exact

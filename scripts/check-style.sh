@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks our C++ against the house style:
 #     check-style.sh format         every file as .clang-format lays it out
-#     check-style.sh tidy BUILDDIR  no clang-tidy finding (.clang-tidy) in our
-#                                   sources, from BUILDDIR's compile commands
+#     check-style.sh tidy BUILDDIR [PATTERN]
+#                                   no clang-tidy finding (.clang-tidy) in our
+#                                   sources (or those whose path matches the
+#                                   pattern), from BUILDDIR's compile commands
 # Prints each finding and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,15 +20,17 @@ format)
   fi
   ;;
 tidy)
-  build=${2:?usage: check-style.sh tidy BUILDDIR}
+  build=${2:?usage: check-style.sh tidy BUILDDIR [PATTERN]}
+  pattern=${3:-}
   log=$(mktemp)
   trap 'rm -f "$log"' EXIT
   # Our sources only: not the generated moc and resource files. GCC's own
-  # headers (quadmath.h) come last, after clang's.
+  # headers (quadmath.h) come last, after clang's; clang cannot build the x87
+  # variant, whose sources it sees with SSE like the others.
   status=0
   run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
-    -extra-arg="-idirafter$(gcc -print-file-name=include)" \
-    "^$PWD/(dialwork|rosterly|packaging)/.*\.cpp\$" >"$log" 2>&1 || status=$?
+    -extra-arg="-idirafter$(gcc -print-file-name=include)" -extra-arg=-mfpmath=sse \
+    "^$PWD/(dialwork|rosterly|packaging)/.*${pattern}.*\.cpp\$" >"$log" 2>&1 || status=$?
   findings=$(grep -cE '(warning|error): .*\[[a-z]' "$log" || true)
   if ((status != 0 || findings != 0)); then
     grep -E -A3 '(warning|error): ' "$log" | grep -v '^clang-tidy-' >&2 || tail -n 40 "$log" >&2

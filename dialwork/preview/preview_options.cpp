@@ -95,8 +95,8 @@ ParsedOptions parsePreviewOptions(const QStringList& arguments)
 
 QString defaultPluginPath(const QString& programFolder)
 {
-    const QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
-    const QString installed = QDir::cleanPath(
+    QString beside = programFolder + QStringLiteral("/libagsdialwork.so");
+    QString installed = QDir::cleanPath(
         programFolder + QStringLiteral("/" DIALWORK_LIBRARY_DIR_FROM_PROGRAM "/libagsdialwork.so"));
     if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
         return installed;

@@ -89,17 +89,17 @@ void baseline(benchmark::State& state)
     }
 }
 
-double Cos(double angle)
+double libraryCos(double angle)
 {
     return std::cos(angle);
 }
-double Sin(double angle)
+double librarySin(double angle)
 {
     return std::sin(angle);
 }
 
-BENCHMARK(baseline<Cos>)->Name("std::cos");
-BENCHMARK(baseline<Sin>)->Name("std::sin");
+BENCHMARK(baseline<libraryCos>)->Name("std::cos");
+BENCHMARK(baseline<librarySin>)->Name("std::sin");
 BENCHMARK(baseline<exactCos>)->Name("ExactCos");
 BENCHMARK(baseline<exactSin>)->Name("ExactSin");
 BENCHMARK_CAPTURE(hourFunction, HourX, "HourX");

@@ -46,16 +46,14 @@ void NamesReader::open(const std::filesystem::path& file)
         throw IoError(errno);
     struct stat info {};
     int error = 0;
-    if (::fstat(fd, &info) != 0)
+    int flags = 0;
+    if (::fstat(fd, &info) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
     else if (S_ISDIR(info.st_mode))
         error = EISDIR;
     else if (!S_ISREG(info.st_mode))
         error = EACCES;
-    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0)
-        error = errno;
-    else if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = errno;
     if (error != 0) {
         ::close(fd);
         throw IoError(error);

@@ -22,6 +22,7 @@ using testing::writeFile;
 std::vector<std::string> starred(const std::vector<std::string>& names)
 {
     std::vector<std::string> lines;
+    lines.reserve(names.size());
     for (const auto& name : names)
         lines.push_back("*" + name);
     return lines;

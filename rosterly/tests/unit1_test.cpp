@@ -59,6 +59,7 @@ std::vector<Dialog> answeringDialogs(const std::function<void()>& action)
 std::vector<std::string> starredNames(const std::vector<std::string>& names)
 {
     std::vector<std::string> lines;
+    lines.reserve(names.size());
     for (const auto& name : names)
         lines.push_back("*" + name);
     return lines;
@@ -114,8 +115,8 @@ TEST_F(Window, HasItsCaptionFixedSizeBlackBackgroundFontAndButtons)
     EXPECT_EQ(m_form->font().pixelSize(), 11);
 
     struct Expected {
-        const char* name;
-        const char* caption;
+        const char* name = nullptr;
+        const char* caption = nullptr;
         QRect place;
     };
     for (const Expected& e : {Expected{"Salva", "Save current names.", {16, 312, 121, 41}},
