@@ -30,14 +30,19 @@ tidy)
   status=0
   run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
     -extra-arg="-idirafter$(gcc -print-file-name=include)" -extra-arg=-mfpmath=sse \
-    "^$PWD/(dialwork|rosterly|packaging)/.*${pattern}.*\.cpp\$" >"$log" 2>&1 || status=$?
+    "^(?=.*${pattern})$PWD/(dialwork|rosterly|packaging)/.*\.cpp\$" >"$log" 2>&1 || status=$?
+  checked=$(grep -c '^clang-tidy-[0-9]* ' "$log" || true)
+  if ((checked == 0)); then
+    echo "tidy: no source matches ${pattern:-our folders} in $build" >&2
+    exit 1
+  fi
   findings=$(grep -cE '(warning|error): .*\[[a-z]' "$log" || true)
   if ((status != 0 || findings != 0)); then
     grep -E -A3 '(warning|error): ' "$log" | grep -v '^clang-tidy-' >&2 || tail -n 40 "$log" >&2
     echo "tidy: ${findings} finding(s)" >&2
     exit 1
   fi
-  echo "tidy: no finding"
+  echo "tidy: no finding in ${checked} files"
   ;;
 *)
   echo "usage: check-style.sh format | tidy BUILDDIR" >&2
