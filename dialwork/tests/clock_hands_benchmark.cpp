@@ -50,6 +50,7 @@ const std::vector<Arguments>& clockTimes()
 {
     static const std::vector<Arguments> times = [] {
         std::vector<Arguments> all;
+        all.reserve(24 * 60);
         for (std::int32_t minute = 0; minute < 24 * 60; ++minute) {
             all.push_back({minute / 60, minute % 60, 160, 35});
         }
@@ -224,6 +225,9 @@ void registerAll()
 // time over the plain arithmetic's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colour codes, which would end up in logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
