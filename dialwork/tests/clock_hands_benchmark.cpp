@@ -48,21 +48,22 @@ struct Arguments {
 // minutes 0 to 59), around centre 160 with length 35.
 const std::vector<Arguments>& clockTimes()
 {
-    static const std::vector<Arguments> times = [] {
+    static const std::vector<Arguments> kTimes = [] {
+        constexpr std::int32_t kMinutesPerDay = 24 * 60;
         std::vector<Arguments> all;
-        all.reserve(24 * 60);
-        for (std::int32_t minute = 0; minute < 24 * 60; ++minute) {
+        all.reserve(kMinutesPerDay);
+        for (std::int32_t minute = 0; minute < kMinutesPerDay; ++minute) {
             all.push_back({minute / 60, minute % 60, 160, 35});
         }
         return all;
     }();
-    return times;
+    return kTimes;
 }
 
 // Every argument drawn from the whole 32-bit range.
 const std::vector<Arguments>& fullRange()
 {
-    static const std::vector<Arguments> arguments = [] {
+    static const std::vector<Arguments> kArguments = [] {
         std::mt19937 random(20261216);
         std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
                                                           std::numeric_limits<std::int32_t>::max());
@@ -72,7 +73,7 @@ const std::vector<Arguments>& fullRange()
         }
         return all;
     }();
-    return arguments;
+    return kArguments;
 }
 
 // The geometry as a script author would write it in C with the C library.
