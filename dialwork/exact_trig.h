@@ -254,7 +254,7 @@ constexpr DoubleDouble accurateReduce(double x, double k)
     const double shiftedIndex = t * kTableSteps + kRoundingShift;
     const double a = (shiftedIndex - kRoundingShift) * (1.0 / kTableSteps);
     const auto i = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(shiftedIndex) & 0xFFU);
-    const TablePoint& at = kTable[i + wantSine * kTablePoints];
+    const TablePoint& at = kTable[i + static_cast<std::size_t>(wantSine) * kTablePoints];
     const double dh = t - a; // exact
     const double z = dh * dh;
     const double zz = z * z;
