@@ -17,6 +17,7 @@ public:
     static constexpr dialwork::preview::Point kCentre{kCanvasSize / 2, kCanvasSize / 2};
     static constexpr int kFaceRadius = 46;
     static constexpr int kLongestHand = kFaceRadius + 2;
+    static constexpr int kLargestScale = 8;
     static const QColor kHourColour;
     static const QColor kMinuteColour;
 

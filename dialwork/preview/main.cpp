@@ -1,7 +1,9 @@
 // The Dialwork clock preview: loads the built plug-in as the engine does and
 // draws the hands where its functions put them.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <cstdio>
 #include <exception>
@@ -10,17 +12,63 @@
 #include "preview_options.h"
 #include "preview_window.h"
 
+namespace {
+
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("dialwork-preview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HALVERCOURT_VERSION));
+}
+
+int explainBadCommandLine(const QString& error)
+{
+    std::fprintf(stderr, "dialwork-preview: %s\nTry dialwork-preview --help.\n", qPrintable(error));
+    return 2;
+}
+
+// Whether Qt can find a display: without one, QApplication would abort.
+bool haveDisplay(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrncmp(argv[i], "-platform", 9) == 0 || qstrncmp(argv[i], "--platform", 10) == 0) {
+            return true;
+        }
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("dialwork-preview"));
-    QApplication::setApplicationVersion(QStringLiteral(HALVERCOURT_VERSION));
+    // --help and --version need no display, so they are answered before the
+    // window system is started.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (asksForHelpOrVersion(arguments)) {
+        const QCoreApplication console(argc, argv);
+        nameTheProgram();
+        return explainBadCommandLine(
+            parsePreviewOptions(QCoreApplication::arguments()).error); // or prints and exits
+    }
+#if !defined(_WIN32)
+    if (!haveDisplay(argc, argv)) {
+        std::fprintf(stderr,
+                     "dialwork-preview: no display to open the window on (DISPLAY is not set); "
+                     "try dialwork-preview --help\n");
+        return 1;
+    }
+#endif
 
+    QApplication application(argc, argv);
+    nameTheProgram();
     const ParsedOptions parsed = parsePreviewOptions(QApplication::arguments());
     if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "dialwork-preview: %s\nTry dialwork-preview --help.\n",
-                     qPrintable(parsed.error));
-        return 2;
+        return explainBadCommandLine(parsed.error);
     }
     const QString path = parsed.options.pluginPath.isEmpty()
         ? defaultPluginPath(QApplication::applicationDirPath())
@@ -28,6 +76,11 @@ int main(int argc, char* argv[])
     try {
         const dialwork::preview::ClockPlugin plugin(path.toStdString());
         PreviewWindow window(plugin, parsed.options);
+        if (window.scale() < parsed.options.scale) {
+            std::fprintf(stderr,
+                         "dialwork-preview: scale %d would not fit the screen; showing scale %d\n",
+                         parsed.options.scale, window.scale());
+        }
         window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {

@@ -6,13 +6,19 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "clock_face.h"
 
 namespace {
+
+// Room for the window manager's frame and title bar around the window.
+constexpr QSize kFrameAllowance(20, 48);
 
 QSpinBox* lengthBox(const QString& objectName, int value, const QString& defaultText)
 {
@@ -46,10 +52,8 @@ PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin,
     m_minuteLength = lengthBox(QStringLiteral("minuteLength"), options.minuteLength,
                                QStringLiteral("30 (MinX, MinY)"));
     m_scale->setObjectName(QStringLiteral("scale"));
-    m_scale->setRange(1, 8);
+    m_scale->setRange(1, ClockFace::kLargestScale);
     m_scale->setSuffix(QStringLiteral("x"));
-    m_scale->setValue(options.scale);
-    m_face->setScale(options.scale);
 
     m_calls->setObjectName(QStringLiteral("calls"));
     m_calls->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -83,6 +87,12 @@ PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin,
     layout->addLayout(side);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // The magnification goes no higher than the window still fits the screen.
+    const int largest = largestFittingScale();
+    m_scale->setMaximum(largest);
+    m_scale->setValue(std::min(options.scale, largest));
+    m_face->setScale(m_scale->value());
+
     connect(m_time, &QTimeEdit::timeChanged, this, &PreviewWindow::refresh);
     connect(m_hourLength, &QSpinBox::valueChanged, this, &PreviewWindow::refresh);
     connect(m_minuteLength, &QSpinBox::valueChanged, this, &PreviewWindow::refresh);
@@ -92,6 +102,30 @@ PreviewWindow::PreviewWindow(const dialwork::preview::ClockPlugin& plugin,
 
     m_follow->setChecked(!options.time.has_value());
     refresh();
+}
+
+int PreviewWindow::scale() const
+{
+    return m_scale->value();
+}
+
+int PreviewWindow::largestFittingScale()
+{
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        return ClockFace::kLargestScale;
+    }
+    const QSize room = shownOn->availableGeometry().size() - kFrameAllowance;
+    int scale = ClockFace::kLargestScale;
+    for (; scale > 1; --scale) {
+        m_face->setScale(scale);
+        layout()->activate();
+        const QSize window = sizeHint();
+        if (window.width() <= room.width() && window.height() <= room.height()) {
+            break;
+        }
+    }
+    return scale;
 }
 
 void PreviewWindow::followClock(bool follow)

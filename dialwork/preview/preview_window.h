@@ -21,7 +21,12 @@ public:
     PreviewWindow(const dialwork::preview::ClockPlugin& plugin, const PreviewOptions& options,
                   QWidget* parent = nullptr);
 
+    // The magnification shown: the one asked for, or the largest whose window
+    // fits the screen if that is less.
+    int scale() const;
+
 private:
+    int largestFittingScale();
     void followClock(bool follow);
     void tick();
     void refresh();

@@ -1,10 +1,20 @@
 // The eight clock-hand functions as a game script reaches them, through the
-// addresses the plug-in registers with the engine, beside the bare cosine and
-// sine they are built on and the library's own.
+// addresses the plug-in registers with the engine, each beside the same
+// arithmetic written plainly with std::cos and std::sin and called the same
+// way: on the times real clocks show and on arguments from the whole 32-bit
+// range. After the run it prints each function's time over the plain one's.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "exact_trig.h"
 #include "fake_host.h"
@@ -26,90 +36,243 @@ RecordingEngine& engine()
     return *engine;
 }
 
-template <typename Function>
-Function registered(const char* name)
-{
-    return reinterpret_cast<Function>(engine().function(name));
-}
-
-// Walks through the minutes of a day so that no two calls in a row are alike.
-struct Clock {
-    ScriptInt minute = 0;
-    void tick() { minute = minute == 1439 ? 0 : minute + 1; }
+// One call's arguments; each function takes the ones it needs.
+struct Arguments {
+    std::int32_t hour;
+    std::int32_t minute;
+    std::int32_t centre;
+    std::int32_t length;
 };
 
-void hourFunction(benchmark::State& state, const char* name)
+// Every minute of a day in order, as DateTime gives them (hours 0 to 23,
+// minutes 0 to 59), around centre 160 with length 35.
+const std::vector<Arguments>& clockTimes()
 {
-    const auto function = registered<Script3>(name);
-    Clock clock;
+    static const std::vector<Arguments> kTimes = [] {
+        constexpr std::int32_t kMinutesPerDay = 24 * 60;
+        std::vector<Arguments> all;
+        all.reserve(kMinutesPerDay);
+        for (std::int32_t minute = 0; minute < kMinutesPerDay; ++minute) {
+            all.push_back({minute / 60, minute % 60, 160, 35});
+        }
+        return all;
+    }();
+    return kTimes;
+}
+
+// Every argument drawn from the whole 32-bit range.
+const std::vector<Arguments>& fullRange()
+{
+    static const std::vector<Arguments> kArguments = [] {
+        std::mt19937 random(20261216);
+        std::uniform_int_distribution<std::int32_t> whole(std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::int32_t>::max());
+        std::vector<Arguments> all(4096);
+        for (auto& a : all) {
+            a = {whole(random), whole(random), whole(random), whole(random)};
+        }
+        return all;
+    }();
+    return kArguments;
+}
+
+// The geometry as a script author would write it in C with the C library.
+double plainHourAngle(ScriptInt hour, ScriptInt minute)
+{
+    const auto degrees = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(hour) * 30U
+        + static_cast<std::uint32_t>(static_cast<std::int32_t>(minute) / 2));
+    return static_cast<double>(degrees) * (3.14 / 180) - 1.57;
+}
+
+double plainMinuteAngle(ScriptInt minute)
+{
+    return static_cast<double>(static_cast<std::int32_t>(minute)) * (6.28 / 60) - 1.57;
+}
+
+double plainLength(ScriptInt length)
+{
+    return static_cast<double>(static_cast<std::int32_t>(length));
+}
+
+ScriptInt plainTip(double direction, double length, ScriptInt centre)
+{
+    const double tip
+        = std::trunc(direction * length + static_cast<double>(static_cast<std::int32_t>(centre)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(tip)));
+}
+
+ScriptInt plainHourX(ScriptInt hour, ScriptInt minute, ScriptInt centre)
+{
+    return plainTip(std::cos(plainHourAngle(hour, minute)), 20.0, centre);
+}
+
+ScriptInt plainHourY(ScriptInt hour, ScriptInt minute, ScriptInt centre)
+{
+    return plainTip(std::sin(plainHourAngle(hour, minute)), 20.0, centre);
+}
+
+ScriptInt plainMinX(ScriptInt minute, ScriptInt centre)
+{
+    return plainTip(std::cos(plainMinuteAngle(minute)), 30.0, centre);
+}
+
+ScriptInt plainMinY(ScriptInt minute, ScriptInt centre)
+{
+    return plainTip(std::sin(plainMinuteAngle(minute)), 30.0, centre);
+}
+
+ScriptInt plainHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centre, ScriptInt length)
+{
+    return plainTip(std::cos(plainHourAngle(hour, minute)), plainLength(length), centre);
+}
+
+ScriptInt plainHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centre, ScriptInt length)
+{
+    return plainTip(std::sin(plainHourAngle(hour, minute)), plainLength(length), centre);
+}
+
+ScriptInt plainMinXs(ScriptInt minute, ScriptInt centre, ScriptInt length)
+{
+    return plainTip(std::cos(plainMinuteAngle(minute)), plainLength(length), centre);
+}
+
+ScriptInt plainMinYs(ScriptInt minute, ScriptInt centre, ScriptInt length)
+{
+    return plainTip(std::sin(plainMinuteAngle(minute)), plainLength(length), centre);
+}
+
+// A call with the arguments the function takes: the hour hand's take the
+// hour first, the minute hand's start at the minute.
+ScriptInt call(Script2 function, bool /*hourHand*/, const Arguments& a)
+{
+    return function(a.minute, a.centre);
+}
+
+ScriptInt call(Script3 function, bool hourHand, const Arguments& a)
+{
+    return hourHand ? function(a.hour, a.minute, a.centre) : function(a.minute, a.centre, a.length);
+}
+
+ScriptInt call(Script4 function, bool /*hourHand*/, const Arguments& a)
+{
+    return function(a.hour, a.minute, a.centre, a.length);
+}
+
+// Calls the registered function of that name, or the plain one when the
+// name is null, on the arguments in turn.
+template <typename Function>
+void measure(benchmark::State& state, const char* name, Function plain, bool hourHand,
+             const std::vector<Arguments>& (*inputs)())
+{
+    Function function
+        = name != nullptr ? reinterpret_cast<Function>(engine().function(name)) : plain;
+    // Hidden from the optimiser, so that both are called through a pointer.
+    benchmark::DoNotOptimize(function);
+    const std::vector<Arguments>& arguments = inputs();
+    std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(function(clock.minute / 60, clock.minute % 60, 160));
-        clock.tick();
+        benchmark::DoNotOptimize(call(function, hourHand, arguments[i]));
+        i = i + 1 == arguments.size() ? 0 : i + 1;
     }
 }
 
-void minuteFunction(benchmark::State& state, const char* name)
+// The bare cosines on the hour hand's angles from the whole range.
+template <double (*Cosine)(double)>
+void bareCosine(benchmark::State& state)
 {
-    const auto function = registered<Script2>(name);
-    Clock clock;
+    const std::vector<Arguments>& arguments = fullRange();
+    std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(function(clock.minute, 160));
-        clock.tick();
+        const Arguments& a = arguments[i];
+        benchmark::DoNotOptimize(Cosine(plainHourAngle(a.hour, a.minute)));
+        i = i + 1 == arguments.size() ? 0 : i + 1;
     }
 }
 
-void hourFunctionWithLength(benchmark::State& state, const char* name)
+double libraryCos(double x)
 {
-    const auto function = registered<Script4>(name);
-    Clock clock;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(function(clock.minute / 60, clock.minute % 60, 160, 35));
-        clock.tick();
+    return std::cos(x);
+}
+
+template <typename Function>
+void registerPair(const char* name, Function plain, bool hourHand)
+{
+    for (const auto& [kind, inputs] :
+         {std::pair{"clock", &clockTimes}, std::pair{"full", &fullRange}}) {
+        const std::string prefix = std::string(name) + "/" + kind + "/";
+        benchmark::RegisterBenchmark((prefix + "plugin").c_str(), measure<Function>, name, plain,
+                                     hourHand, inputs);
+        benchmark::RegisterBenchmark((prefix + "plain").c_str(), measure<Function>, nullptr, plain,
+                                     hourHand, inputs);
     }
 }
 
-void minuteFunctionWithLength(benchmark::State& state, const char* name)
+void registerAll()
 {
-    const auto function = registered<Script3>(name);
-    Clock clock;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(function(clock.minute, 160, 50));
-        clock.tick();
+    registerPair("HourX", &plainHourX, true);
+    registerPair("HourY", &plainHourY, true);
+    registerPair("MinX", &plainMinX, false);
+    registerPair("MinY", &plainMinY, false);
+    registerPair("HourXs", &plainHourXs, true);
+    registerPair("HourYs", &plainHourYs, true);
+    registerPair("MinXs", &plainMinXs, false);
+    registerPair("MinYs", &plainMinYs, false);
+    benchmark::RegisterBenchmark("std::cos/full", bareCosine<libraryCos>);
+    benchmark::RegisterBenchmark("exactCos/full", bareCosine<exactCos>);
+}
+
+// Prints as usual, then for each function and kind of input the plug-in's
+// time over the plain arithmetic's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Without colour codes, which would end up in logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
+        }
     }
-}
 
-template <double (*Trig)(double)>
-void baseline(benchmark::State& state)
-{
-    Clock clock;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            Trig(static_cast<double>(clock.minute) * 0.10466666666666667 - 1.57));
-        clock.tick();
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char* kind : {"clock", "full"}) {
+            std::printf("%s:", kind);
+            for (const char* name :
+                 {"HourX", "HourY", "MinX", "MinY", "HourXs", "HourYs", "MinXs", "MinYs"}) {
+                const std::string prefix = std::string(name) + "/" + kind + "/";
+                const auto plugin = m_nanoseconds.find(prefix + "plugin");
+                const auto plain = m_nanoseconds.find(prefix + "plain");
+                if (plugin != m_nanoseconds.end() && plain != m_nanoseconds.end()) {
+                    std::printf(" %s %.2f", name, plugin->second / plain->second);
+                }
+            }
+            std::printf("  (plug-in time / plain time)\n");
+        }
     }
-}
 
-double libraryCos(double angle)
-{
-    return std::cos(angle);
-}
-double librarySin(double angle)
-{
-    return std::sin(angle);
-}
-
-BENCHMARK(baseline<libraryCos>)->Name("std::cos");
-BENCHMARK(baseline<librarySin>)->Name("std::sin");
-BENCHMARK(baseline<exactCos>)->Name("ExactCos");
-BENCHMARK(baseline<exactSin>)->Name("ExactSin");
-BENCHMARK_CAPTURE(hourFunction, HourX, "HourX");
-BENCHMARK_CAPTURE(hourFunction, HourY, "HourY");
-BENCHMARK_CAPTURE(minuteFunction, MinX, "MinX");
-BENCHMARK_CAPTURE(minuteFunction, MinY, "MinY");
-BENCHMARK_CAPTURE(hourFunctionWithLength, HourXs, "HourXs");
-BENCHMARK_CAPTURE(hourFunctionWithLength, HourYs, "HourYs");
-BENCHMARK_CAPTURE(minuteFunctionWithLength, MinXs, "MinXs");
-BENCHMARK_CAPTURE(minuteFunctionWithLength, MinYs, "MinYs");
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
 
 } // namespace
 } // namespace dialwork::testing
+
+int main(int argc, char** argv)
+{
+    dialwork::testing::registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    dialwork::testing::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
+#include "clock_angles.h"
+#include "exact_trig.h"
+
 #include "clock_hands_cases.h"
 #include "wide_range_cases.h"
 
@@ -16,6 +22,29 @@ TEST_P(KnownTimesTest, CoreGivesTheKnownTip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, KnownTimesTest, ::testing::ValuesIn(kClockCases), caseTestName);
+
+// The tables of the clock's own angles are made by the compiler; on every
+// build they must hold the bits the same arithmetic gives at run time.
+TEST(ClockHandsTest, TablesOfTheClocksOwnAnglesHoldTheRunTimeDirections)
+{
+    const auto expectSame
+        = [](const Direction& fromTable, double angle, const char* hand, std::size_t i) {
+              EXPECT_EQ(std::bit_cast<std::uint64_t>(fromTable.cos),
+                        std::bit_cast<std::uint64_t>(exactCos(angle)))
+                  << hand << " " << i;
+              EXPECT_EQ(std::bit_cast<std::uint64_t>(fromTable.sin),
+                        std::bit_cast<std::uint64_t>(exactSin(angle)))
+                  << hand << " " << i;
+          };
+    for (std::size_t degrees = 0; degrees < kHourDirections.size(); ++degrees) {
+        expectSame(kHourDirections[degrees], angleOfDegrees(static_cast<std::int32_t>(degrees)),
+                   "degrees", degrees);
+    }
+    for (std::size_t minute = 0; minute < kMinuteDirections.size(); ++minute) {
+        expectSame(kMinuteDirections[minute], angleOfMinute(static_cast<std::int32_t>(minute)),
+                   "minute", minute);
+    }
+}
 
 TEST(ClockHandsTest, GivesTheKnownPixelsAcrossThe32BitRange)
 {

@@ -1,7 +1,8 @@
 // The core built to keep its arithmetic in x87 registers (-mfpmath=387): with
 // the precision control at double, as the plug-in's load routine sets it, it
-// gives the SSE build's results; at the x87 default of extended precision it
-// does not.
+// gives the SSE build's results. (At the x87 default of extended precision
+// some results differ, but which ones depends on where the compiler keeps
+// values in registers, so that is not asserted.)
 #include <gtest/gtest.h>
 
 #include "clock_hands_cases.h"
@@ -11,10 +12,11 @@
 namespace dialwork::testing {
 namespace {
 
-// Inputs where extended precision changes the result; `expected` is the
-// double-precision answer. At minute 15 the angle comes out a hair above 0
-// instead of exactly 0, so centre -1 plus a tiny positive offset truncates to
-// 0; at full 32-bit length the hour hand's tip moves by a pixel.
+// Inputs where extended precision has changed the result in some builds;
+// `expected` is the double-precision answer. At minute 15 the angle can come
+// out a hair above 0 instead of exactly 0, so centre -1 plus a tiny positive
+// offset truncates to 0; at full 32-bit length the hour hand's tip can move
+// by a pixel.
 constexpr ClockCase kPrecisionSensitive[] = {
     m("MinY", 15, -1, -1),
     ms("MinYs", 15, -1, 100, -1),
@@ -48,13 +50,6 @@ TEST_F(X87BuildTest, WithTheLoadTimePrecisionSettingMatchesTheSseResults)
         EXPECT_EQ(callCore(c), c.expected) << c;
     }
     expectCoreMatchesReference(7, 50000);
-}
-
-TEST_F(X87BuildTest, WithExtendedPrecisionDiffersFromTheSseResults)
-{
-    for (const auto& c : kPrecisionSensitive) {
-        EXPECT_NE(callCore(c), c.expected) << c;
-    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(DIALWORK_HAVE_QUADMATH)
@@ -82,13 +83,51 @@ TEST(ExactTrigTest, KeepsTheSignOfZeroAndLeavesLargerAnglesToTheLibrary)
     EXPECT_TRUE(std::isnan(exactSin(std::numeric_limits<double>::quiet_NaN())));
 }
 
-TEST(ExactTrigTest, HalfPiPiecesAreShortEnoughForExactMultiples)
+// The hexadecimal digits of pi after the point, as any table of them gives
+// them: 512 bits, well past the 168 that the pieces hold.
+constexpr std::string_view kPiHexFraction
+    = "243F6A8885A308D313198A2E03707344A4093822299F31D0082EFA98EC4E6C89"
+      "452821E638D01377BE5466CF34E90C6CC0AC29B7C97C50DD3F84D5B5B5470917";
+
+// The bit of pi/2 worth 2^-n.
+int halfPiBit(int n)
 {
-    for (const double piece : kHalfPiPieces) {
-        // 24 significant bits: the low 29 of the 52 stored ones are clear.
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(piece) & ((std::uint64_t{1} << 29) - 1), 0U)
-            << std::hexfloat << piece;
+    if (n <= 1) {
+        return 1; // pi/2 = 1.1001..., the bits of pi = 11.001... one place on
     }
+    const int piFractionBit = n - 1; // worth 2^-(n - 1) in pi
+    const char digit = kPiHexFraction[static_cast<std::size_t>((piFractionBit - 1) / 4)];
+    const int value = digit <= '9' ? digit - '0' : digit - 'A' + 10;
+    return (value >> (3 - (piFractionBit - 1) % 4)) & 1;
+}
+
+TEST(ExactTrigTest, HalfPiPiecesAreSuccessive24BitCutsOfHalfPi)
+{
+    // Each piece is the next 24 significant bits of pi/2 after those the
+    // pieces before it took, so that k * piece is exact for |k| < 2^29 and
+    // the pieces add up to pi/2 cut off below the last one.
+    int nextBit = 0; // the first bit of pi/2 not yet taken, by its weight 2^-n
+    for (const double piece : kHalfPiPieces) {
+        ASSERT_GT(piece, 0.0);
+        const auto bits = std::bit_cast<std::uint64_t>(piece);
+        ASSERT_EQ(bits & ((std::uint64_t{1} << 29) - 1), 0U)
+            << std::hexfloat << piece << " has more than 24 significant bits";
+        const int leading
+            = 1023 - static_cast<int>(bits >> 52); // piece in [2^-leading, 2^(1-leading))
+        ASSERT_LE(leading + 24, 4 * static_cast<int>(kPiHexFraction.size()));
+        for (int n = nextBit; n < leading; ++n) {
+            EXPECT_EQ(halfPiBit(n), 0)
+                << "bit 2^-" << n << " skipped before " << std::hexfloat << piece;
+        }
+        const std::uint64_t significand
+            = (std::uint64_t{1} << 23) | ((bits >> 29) & ((std::uint64_t{1} << 23) - 1));
+        for (int b = 0; b < 24; ++b) {
+            EXPECT_EQ(static_cast<int>((significand >> (23 - b)) & 1), halfPiBit(leading + b))
+                << "bit 2^-" << leading + b << " of " << std::hexfloat << piece;
+        }
+        nextBit = leading + 24;
+    }
+    EXPECT_GE(nextBit, 168);
 }
 
 #if defined(DIALWORK_HAVE_QUADMATH)
@@ -109,16 +148,6 @@ double minuteAngle(std::int64_t minute)
 __float128 quadHalfPi()
 {
     return acosq(0);
-}
-
-TEST(ExactTrigTest, HalfPiPiecesSumToHalfPi)
-{
-    __float128 sum = 0;
-    for (auto piece = std::rbegin(kHalfPiPieces); piece != std::rend(kHalfPiPieces); ++piece) {
-        sum += *piece;
-    }
-    // One unit in the last place of pi/2 in quad precision.
-    EXPECT_LE(static_cast<double>(fabsq(sum - quadHalfPi())), 0x1p-112);
 }
 
 // A family of angles from the clock hands' range, checked against the

@@ -6,6 +6,9 @@
 // for tests and the fuzzer to hold the core against. It takes the angle in
 // 64-bit integers reduced by hand and truncates through floor/ceil and fmod,
 // and it derives its constants at run time rather than from bit patterns.
+// Its cosine and sine are the C library's, which are not correctly rounded
+// everywhere: on rare inputs, where a miss in the last bit moves a pixel, it
+// differs from the core. Random arguments practically never meet them.
 namespace dialwork::reference {
 
 enum class Hand { kHour, kMinute };

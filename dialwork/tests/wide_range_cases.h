@@ -4,10 +4,12 @@
 
 namespace dialwork::testing {
 
-// Calls over the whole 32-bit range with the pixel they give, worked out
-// with a correctly rounded cosine and sine (glibc's, on x86-64 Linux). The
-// first rows are where the x87 fsin/fcos of MinGW's runtime, with its
-// inexact reduction of large angles, gave another pixel.
+// Calls over the whole 32-bit range with the pixel they give, worked out on
+// x86-64 Linux and checked against the correctly rounded cosine and sine of a
+// multiple-precision library. (glibc's cosine and sine are not correctly
+// rounded everywhere, but give these same pixels.) The first rows are where
+// the x87 fsin/fcos of MinGW's runtime, with its inexact reduction of large
+// angles, gave another pixel.
 inline constexpr ClockCase kWideRangeCases[] = {
     ms("MinXs", -1744252158, 645792672, -1333258329, -191436651),
     ms("MinXs", 1733270332, -460717944, -1814019067, -49489241),

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QDir>
+#include <QScreen>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "clock_face.h"
 #include "clock_hands.h"
@@ -66,12 +70,15 @@ TEST_P(ClockFaceDrawingTest, HandsEndOnThePixelsThePluginsFunctionsReturn)
     window.findChild<QTimeEdit*>(QStringLiteral("time"))->setTime(c.time);
     window.findChild<QSpinBox*>(QStringLiteral("hourLength"))->setValue(c.hourLength);
     window.findChild<QSpinBox*>(QStringLiteral("minuteLength"))->setValue(c.minuteLength);
-    window.findChild<QSpinBox*>(QStringLiteral("scale"))->setValue(c.scale);
+    auto* scaleBox = window.findChild<QSpinBox*>(QStringLiteral("scale"));
+    scaleBox->setValue(c.scale);
+    // Held to what fits the screen.
+    const int scale = scaleBox->value();
+    EXPECT_EQ(scale, std::min(c.scale, scaleBox->maximum()));
 
     auto* face = window.findChild<ClockFace*>(QStringLiteral("clockFace"));
     ASSERT_NE(face, nullptr);
-    ASSERT_EQ(face->size(),
-              QSize(ClockFace::kCanvasSize * c.scale, ClockFace::kCanvasSize * c.scale));
+    ASSERT_EQ(face->size(), QSize(ClockFace::kCanvasSize * scale, ClockFace::kCanvasSize * scale));
     QImage image(face->size(), QImage::Format_RGB32);
     face->render(&image);
 
@@ -87,14 +94,14 @@ TEST_P(ClockFaceDrawingTest, HandsEndOnThePixelsThePluginsFunctionsReturn)
         : Point{dialwork::MinXs(minute, centre.x, c.minuteLength),
                 dialwork::MinYs(minute, centre.y, c.minuteLength)};
 
-    EXPECT_EQ(gamePixel(image, hourTip, c.scale), ClockFace::kHourColour);
-    EXPECT_EQ(gamePixel(image, minuteTip, c.scale), ClockFace::kMinuteColour);
+    EXPECT_EQ(gamePixel(image, hourTip, scale), ClockFace::kHourColour);
+    EXPECT_EQ(gamePixel(image, minuteTip, scale), ClockFace::kMinuteColour);
     // Nothing of either hand on the far side of the centre.
     const auto mirrored = [&](Point tip) {
         return Point{2 * centre.x - tip.x, 2 * centre.y - tip.y};
     };
     for (const Point away : {mirrored(hourTip), mirrored(minuteTip)}) {
-        const QColor colour = gamePixel(image, away, c.scale);
+        const QColor colour = gamePixel(image, away, scale);
         EXPECT_NE(colour, ClockFace::kHourColour);
         EXPECT_NE(colour, ClockFace::kMinuteColour);
     }
@@ -121,6 +128,29 @@ TEST(PreviewWindowTest, ListsTheScriptCallsBehindTheHands)
                                  .arg(dialwork::MinXs(45, 50, 35))
                                  .arg(dialwork::MinYs(45, 50, 35));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("calls"))->text(), expected);
+}
+
+TEST(PreviewWindowTest, TheLargestScaleIsTheLargestWhoseWindowFitsTheScreen)
+{
+    PreviewOptions options;
+    options.scale = ClockFace::kLargestScale;
+    PreviewWindow window(plugin(), options);
+    auto* scaleBox = window.findChild<QSpinBox*>(QStringLiteral("scale"));
+    const QSize room = window.screen()->availableGeometry().size();
+    const QSize size = window.sizeHint();
+    EXPECT_LE(size.width(), room.width());
+    EXPECT_LE(size.height(), room.height());
+    EXPECT_EQ(window.scale(), scaleBox->maximum());
+    EXPECT_EQ(window.findChild<ClockFace*>(QStringLiteral("clockFace"))->scale(), window.scale());
+    if (scaleBox->maximum() < ClockFace::kLargestScale) {
+        // One step more would not have fitted.
+        scaleBox->setMaximum(scaleBox->maximum() + 1);
+        scaleBox->setValue(scaleBox->maximum());
+        const QSize larger = window.sizeHint();
+        EXPECT_TRUE(larger.width() > room.width() - 20 || larger.height() > room.height() - 48)
+            << larger.width() << "x" << larger.height() << " in " << room.width() << "x"
+            << room.height();
+    }
 }
 
 TEST(PreviewWindowTest, WithoutATimeItFollowsTheClock)
@@ -191,6 +221,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UnknownOption", "--colour=red", "Unknown option 'colour'."},
         BadLine{"Positional", "extra", "unexpected argument \"extra\""}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
+
+TEST(PreviewOptionsTest, ALibraryIsAFileEvenWithoutAFolderInItsName)
+{
+    const auto parsed
+        = parsePreviewOptions({QStringLiteral("dialwork-preview"), QStringLiteral("--library"),
+                               QStringLiteral("libagsdialwork.so")});
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.options.pluginPath,
+              QDir::current().absoluteFilePath(QStringLiteral("libagsdialwork.so")));
+}
+
+TEST(PreviewOptionsTest, HelpAndVersionAreRecognisedBeforeAnythingElse)
+{
+    const auto asks = [](std::initializer_list<const char*> line) {
+        QStringList arguments{QStringLiteral("dialwork-preview")};
+        for (const char* argument : line) {
+            arguments << QString::fromUtf8(argument);
+        }
+        return asksForHelpOrVersion(arguments);
+    };
+    EXPECT_TRUE(asks({"--help"}));
+    EXPECT_TRUE(asks({"--time=7:05", "-h"}));
+    EXPECT_TRUE(asks({"--version"}));
+    EXPECT_TRUE(asks({"-platform", "offscreen", "--help-all"}));
+    EXPECT_FALSE(asks({}));
+    EXPECT_FALSE(asks({"--time", "7:05", "--scale=2"}));
+    EXPECT_FALSE(asks({"--library", "--", "--help"}));
+}
 
 TEST(PreviewOptionsTest, DefaultPluginIsTheOneBesideTheProgramElseTheInstalledOne)
 {
