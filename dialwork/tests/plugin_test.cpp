@@ -31,7 +31,9 @@ protected:
             return;
         }
 #if defined(__i386__) || defined(__x86_64__)
-        // Extended precision plus a control bit the load routine must keep.
+        // Extended precision, and rounding, an exception mask and a control bit
+        // that differ from the defaults: the load routine must keep all but the
+        // precision.
         const auto saved = x87ControlWord();
         setX87ControlWord(kWordBeforeLoad);
         s_plugin = &loadPlugin();
@@ -42,7 +44,9 @@ protected:
 #endif
     }
 
-    static constexpr std::uint16_t kWordBeforeLoad = 0x137F;
+    // Infinity control on, rounding up, extended precision, every exception
+    // masked but the denormal operand.
+    static constexpr std::uint16_t kWordBeforeLoad = 0x1B7D;
     static inline const EntryPoints* s_plugin = nullptr;
     static inline std::uint16_t s_wordAfterLoad = 0;
 };
