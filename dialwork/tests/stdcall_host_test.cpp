@@ -13,6 +13,7 @@
 
 #include "clock_hands_cases.h"
 #include "fake_host.h"
+#include "plugin_fixture.h"
 
 // checkedCdeclCall(function, args, count, misalignment, damage): pushes the
 // arguments so that the stack pointer at the call is `misalignment` (0, 4, 8
@@ -156,9 +157,11 @@ void expectCalledOnItself(const HostObject& object)
     }
 }
 
-TEST(StdcallHostTest, EditorGetsItsHeaderThroughStdcallOperations)
+class StdcallHostTest : public PluginTest {};
+
+TEST_F(StdcallHostTest, EditorGetsItsHeaderThroughStdcallOperations)
 {
-    const EntryPoints& plugin = loadPlugin();
+    const EntryPoints& plugin = *s_plugin;
     HostObject editor{kEditorTable, 1, {}, {}};
     EXPECT_EQ(hostCall(entry(plugin.editorStartup), {address(&editor)}), 0);
     hostCall(entry(plugin.editorShutdown), {});
@@ -175,9 +178,9 @@ TEST(StdcallHostTest, EditorGetsItsHeaderThroughStdcallOperations)
     EXPECT_TRUE(tooOld.calls.empty());
 }
 
-TEST(StdcallHostTest, HostQueriesKeepTheStack)
+TEST_F(StdcallHostTest, HostQueriesKeepTheStack)
 {
-    const EntryPoints& plugin = loadPlugin();
+    const EntryPoints& plugin = *s_plugin;
     EXPECT_EQ(hostCall(entry(plugin.getPluginName), {}), address(plugin.getPluginName()));
     EXPECT_EQ(hostCall(entry(plugin.pluginV2), {}), 1);
     std::array<char, 16> buffer{"untouched"};
@@ -186,9 +189,9 @@ TEST(StdcallHostTest, HostQueriesKeepTheStack)
     EXPECT_STREQ(buffer.data(), "untouched");
 }
 
-TEST(StdcallHostTest, OldEngineIsAbortedThenGetsTheEightFunctions)
+TEST_F(StdcallHostTest, OldEngineIsAbortedThenGetsTheEightFunctions)
 {
-    const EntryPoints& plugin = loadPlugin();
+    const EntryPoints& plugin = *s_plugin;
     HostObject engine{kEngineTable, 2, {}, {}};
     hostCall(entry(plugin.engineStartup), {address(&engine)});
 
@@ -207,12 +210,13 @@ TEST(StdcallHostTest, OldEngineIsAbortedThenGetsTheEightFunctions)
 
 // The engine calls script functions from code that keeps the stack only
 // 4-byte aligned.
-class StdcallHostScriptTest : public ::testing::TestWithParam<std::int32_t> {};
+class StdcallHostScriptTest : public PluginTest,
+                              public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(StdcallHostScriptTest, ScriptFunctionsGiveTheKnownTipsAtAnyStackAlignment)
 {
     HostObject engine{kEngineTable, 26, {}, {}};
-    hostCall(entry(loadPlugin().engineStartup), {address(&engine)}, GetParam());
+    hostCall(entry(s_plugin->engineStartup), {address(&engine)}, GetParam());
     ASSERT_EQ(engine.calls.size(), 8U);
 
     for (const ClockCase& c : kClockCases) {
