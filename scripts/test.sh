@@ -38,9 +38,19 @@ for preset in "${presets[@]}"; do
   echo "=== ${preset}"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  if [[ $preset == windows-x86 ]] && scripts/wine32-run --prepare >/dev/null; then
-    echo "running the 32-bit DLL's tests in emulated 32-bit Wine (usually about a minute a program)..."
-  fi
+  # One line before the 32-bit tests, which can take minutes under emulation.
+  case $preset in
+    linux-x86)
+      if scripts/run-32bit --check >/dev/null; then
+        echo "running the 32-bit plug-in's tests as 32-bit programs (usually a minute or two)..."
+      fi
+      ;;
+    windows-x86)
+      if scripts/wine32-run --prepare >/dev/null; then
+        echo "running the 32-bit DLL's tests in 32-bit Wine (usually about a minute a program)..."
+      fi
+      ;;
+  esac
   run_tests "$preset"
 done
 
