@@ -31,11 +31,17 @@ missing() {
 
 # install <package>...: installs the packages quietly, waiting for another
 # apt to finish; on failure shows the end of the log and exits.
+updated=false
 install() {
   local log
   log=$(mktemp)
-  if ! { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq &&
-         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+  if ! { $updated || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "install-deps: apt-get update failed; full log in $log" >&2
+    exit 1
+  fi
+  updated=true
+  if ! { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
            --no-install-recommends "$@"; } >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "install-deps: apt-get failed; full log in $log" >&2
@@ -64,7 +70,9 @@ fi
 scripts_dir=$(dirname "$0")
 binfmt=/proc/sys/fs/binfmt_misc
 if ! "$scripts_dir/run-32bit" --check >/dev/null; then
-  [[ -e $binfmt/register ]] || "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+  if [[ ! -e $binfmt/register ]] && "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+    changes+=("mounted binfmt_misc")
+  fi
   mapfile -t absent < <(missing qemu-user-static)
   ((${#absent[@]} == 0)) || install qemu-user-static
   if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
