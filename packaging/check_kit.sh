@@ -44,6 +44,17 @@ expect_libraries_found() {
   [[ -z $missing ]] || fail "$1 needs libraries that cannot be found:"$'\n'"$missing"
 }
 
+# expect_32bit_libraries_found <file>: every library the 32-bit file needs is
+# among this machine's 32-bit libraries (read from the file, not by running
+# the loader, which may not run here).
+expect_32bit_libraries_found() {
+  local library
+  for library in $(objdump -p "$work/$1" | sed -n 's/^ *NEEDED *//p'); do
+    [[ -e /lib32/$library || -e /usr/lib32/$library || -e /usr/lib/i386-linux-gnu/$library ||
+       -e /lib/i386-linux-gnu/$library ]] || fail "$1 needs $library, which is not among the 32-bit libraries"
+  done
+}
+
 # expect_exports <file> <nm|objdump>: exactly the eight entry points, and
 # for a DLL only system DLLs imported.
 expect_exports() {
@@ -68,19 +79,22 @@ case $kind in
   dialwork)
     check_exports=$(realpath "$3")
     expect_files agsdialwork.dll Windows/x64/agsdialwork.dll Linux/lib64/libagsdialwork.so \
-                 agsdialwork-header.txt agsdialwork-guide.txt
+                 Linux/lib32/libagsdialwork.so agsdialwork-header.txt agsdialwork-guide.txt
     expect_format agsdialwork.dll pei-i386
     expect_format Windows/x64/agsdialwork.dll pei-x86-64
     expect_format Linux/lib64/libagsdialwork.so elf64-x86-64
+    expect_format Linux/lib32/libagsdialwork.so elf32-i386
     expect_exports agsdialwork.dll objdump
     expect_exports Windows/x64/agsdialwork.dll objdump
     expect_exports Linux/lib64/libagsdialwork.so nm
     expect_libraries_found Linux/lib64/libagsdialwork.so
+    expect_exports Linux/lib32/libagsdialwork.so nm
+    expect_32bit_libraries_found Linux/lib32/libagsdialwork.so
     for f in "${functions[@]}"; do
       grep -q "^import int $f (" "$work/agsdialwork-header.txt" || fail "the script header does not import $f"
     done
     [[ $(wc -l <"$work/agsdialwork-header.txt") == 8 ]] || fail "the script header is not eight lines"
-    expect_mentions agsdialwork-guide.txt "${functions[@]}" "Use plugin" Linux/lib64 Windows/x64
+    expect_mentions agsdialwork-guide.txt "${functions[@]}" "Use plugin" Linux/lib64 Linux/lib32 Windows/x64
     ;;
   rosterly)
     top=$(basename "$kit" .tar.gz)

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need:
+# Installs the Debian packages that building, running and testing need, and
+# lets the machine run the 32-bit programs of the 32-bit plug-ins' tests:
 #     install-deps.sh          everything the tests need
 #     install-deps.sh --run    only what building and showing Rosterly needs
-# Installs only what is missing, so a second run does nothing and is quick.
+# Changes only what is missing, so a second run does nothing and is quick;
+# says in one line what it changed.
 set -euo pipefail
+
+run_only=false
+[[ ${1:-} != --run ]] || run_only=true
 
 # Building Rosterly and showing it, on a virtual display if there is none.
 packages=(
@@ -11,34 +16,89 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   xvfb xauth xdotool imagemagick fontconfig fonts-dejavu-core fonts-dejavu-extra
 )
-if [[ ${1:-} != --run ]]; then
+if ! $run_only; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
     libgtest-dev libbenchmark-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64
     x11-utils libjpeg-turbo-progs libx11-dev
+    g++-multilib wine32:i386
   )
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$p")
-done
-
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo=()
 ((EUID == 0)) || sudo=(sudo)
-log=$(mktemp)
-if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  tail -n 40 "$log" >&2
-  echo "install-deps: apt-get failed; full log in $log" >&2
-  exit 1
+changes=()
+
+# missing <package>...: prints those of the packages that are not installed.
+missing() {
+  local p status
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || echo "$p"
+  done
+}
+
+# install <package>...: installs the packages quietly, waiting for another
+# apt to finish; on failure shows the end of the log and exits.
+updated=false
+install() {
+  local log
+  log=$(mktemp)
+  if ! { $updated || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "install-deps: apt-get update failed; full log in $log" >&2
+    exit 1
+  fi
+  updated=true
+  if ! { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+           --no-install-recommends "$@"; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "install-deps: apt-get failed; full log in $log" >&2
+    exit 1
+  fi
+  rm -f "$log"
+  changes+=("installed $*")
+}
+
+# wine32 comes from Debian's i386 architecture.
+if ! $run_only && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+  changes+=("added the i386 architecture")
 fi
-rm -f "$log"
+
+mapfile -t absent < <(missing "${packages[@]}")
+if ((${#absent[@]} > 0)); then
+  echo "install-deps: installing ${#absent[@]} packages (usually a few minutes)..."
+  install "${absent[@]}"
+fi
+
+# Where the kernel cannot start 32-bit x86 programs itself, binfmt_misc hands
+# them to qemu's user-mode emulator (Debian's qemu-user-static registers every
+# other processor but this one on an x86-64 machine). The fix-binary flag (F)
+# keeps the emulator usable inside other mount namespaces and chroots.
+scripts_dir=$(dirname "$0")
+binfmt=/proc/sys/fs/binfmt_misc
+if ! $run_only && ! "$scripts_dir/run-32bit" --check >/dev/null; then
+  if [[ ! -e $binfmt/register ]] && "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+    changes+=("mounted binfmt_misc")
+  fi
+  mapfile -t absent < <(missing qemu-user-static)
+  ((${#absent[@]} == 0)) || install qemu-user-static
+  if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    if echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null; then
+      changes+=("32-bit programs run through qemu-i386-static")
+    fi
+  fi
+  if ! reason=$("$scripts_dir/run-32bit" --check); then
+    changes+=("${reason#SKIPPED: }; the 32-bit tests will be skipped")
+  fi
+fi
+
+if ((${#changes[@]} > 0)); then
+  summary=$(printf '; %s' "${changes[@]}")
+  echo "install-deps: ${summary#; }"
+fi

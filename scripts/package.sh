@@ -2,15 +2,16 @@
 # Builds what the kits need and makes them in build/kits/:
 #   agsdialwork-<version>.zip                  Dialwork for AGS game developers
 #   rosterly-<version>-linux-<cpu>.tar.gz      Rosterly for players
-# The Dialwork kit takes the DLLs from the windows-x86 and windows-x64 builds
-# and the rest from the default build.
+# The Dialwork kit takes the DLLs from the windows-x86 and windows-x64 builds,
+# the 32-bit Linux plug-in from the linux-x86 build and the rest from the
+# default build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 [[ ${1:-} == --no-deps ]] || scripts/install-deps.sh
 jobs=$(nproc)
 
-for preset in windows-x86 windows-x64; do
+for preset in windows-x86 windows-x64 linux-x86; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" --target agsdialwork
 done

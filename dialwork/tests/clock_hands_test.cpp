@@ -53,16 +53,16 @@ TEST(ClockHandsTest, GivesTheKnownPixelsAcrossThe32BitRange)
     }
 }
 
+// The formulation uses the runtime's cos and sin, which on Windows miss by a
+// pixel on large angles; there the wide-range table stands in. Left out rather
+// than skipped: under emulated 32-bit Wine, GoogleTest's first skip or failure
+// starts a suspended thread, which brings the program down.
+#if !defined(_WIN32)
 TEST(ClockHandsTest, AgreesWithAnIndependentFormulationAcrossThe32BitRange)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the formulation uses this runtime's cos and sin, which miss by a pixel on "
-                    "large angles; "
-                    "the wide-range table stands in";
-#else
     expectCoreMatchesReference(20261215, 150000);
-#endif
 }
+#endif
 
 } // namespace
 } // namespace dialwork::testing

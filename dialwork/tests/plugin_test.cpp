@@ -8,8 +8,8 @@
 
 #include "clock_hands_cases.h"
 #include "fake_host.h"
+#include "plugin_fixture.h"
 #include "x87_control_word.h"
-#include "x87_precision.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -22,30 +22,6 @@ namespace {
 
 const char* const kScriptNames[]
     = {"HourX", "HourY", "MinX", "MinY", "HourXs", "HourYs", "MinXs", "MinYs"};
-
-class PluginTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (s_plugin != nullptr) {
-            return;
-        }
-#if defined(__i386__) || defined(__x86_64__)
-        // Extended precision plus a control bit the load routine must keep.
-        const auto saved = x87ControlWord();
-        setX87ControlWord(kWordBeforeLoad);
-        s_plugin = &loadPlugin();
-        s_wordAfterLoad = x87ControlWord();
-        setX87ControlWord(saved);
-#else
-        s_plugin = &loadPlugin();
-#endif
-    }
-
-    static constexpr std::uint16_t kWordBeforeLoad = 0x137F;
-    static inline const EntryPoints* s_plugin = nullptr;
-    static inline std::uint16_t s_wordAfterLoad = 0;
-};
 
 #if defined(__i386__) || defined(__x86_64__)
 TEST_F(PluginTest, LoadingSetsDoublePrecisionAndKeepsTheOtherControlBits)
