@@ -232,9 +232,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // A single run's time, or with repetitions their median.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                m_nanoseconds[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
     }
