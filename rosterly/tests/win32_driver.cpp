@@ -18,7 +18,9 @@ std::wstring g_rosterlyProgram;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(60);
+// Generous: under an emulated 32-bit Wine a program's start takes about a
+// minute. Only a failing test waits this long.
+constexpr auto kPatience = std::chrono::seconds(240);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 struct Search {
@@ -308,7 +310,8 @@ void Rosterly::close()
 DWORD Rosterly::exitCode()
 {
     DWORD code = 259;
-    if (::WaitForSingleObject(m_process.hProcess, 60000) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(kPatience.count() * 1000))
+        == WAIT_OBJECT_0)
         ::GetExitCodeProcess(m_process.hProcess, &code);
     return code;
 }
