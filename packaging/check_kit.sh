@@ -2,6 +2,7 @@
 # Opens a kit and checks what a user will find in it:
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake>
 #   check_kit.sh rosterly <kit.tar.gz>
+#   check_kit.sh rosterly-windows <kit.zip>
 # Fails, saying why, on a missing or extra file, a library of the wrong kind,
 # other exported names than the eight entry points, or a runtime library that
 # cannot be found.
@@ -102,10 +103,27 @@ case $kind in
     expect_format "$top/rosterly" elf64-x86-64
     [[ -x $work/$top/rosterly ]] || fail "rosterly is not executable"
     expect_libraries_found "$top/rosterly"
-    expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names."
+    expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
+      dat/names.bak
+    ;;
+  rosterly-windows)
+    top=$(basename "$kit" .zip)
+    expect_files "$top/rosterly.exe" "$top/README.txt"
+    expect_format "$top/rosterly.exe" pei-i386
+    # Only Windows' own DLLs: the runtime is built in.
+    imports=$(objdump -p "$work/$top/rosterly.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    for dll in $imports; do
+      case $dll in
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | COMCTL32.DLL | MSVCRT.DLL) ;;
+        *) fail "rosterly.exe needs $dll, which Windows does not have" ;;
+      esac
+    done
+    [[ $imports == *USER32.DLL* ]] || fail "rosterly.exe imports no USER32.DLL: $imports"
+    expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
+      'dat\\names.bak'
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly <kit> [check_exports.cmake]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake]" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,16 @@ namespace rosterly {
 std::string ioErrorMessage(int errorNumber)
 {
     switch (errorNumber) {
+#ifdef _WIN32
+    case 2:
+        return "File not found";
+    case 3:
+        return "Invalid filename";
+    case 4:
+        return "Too many open files";
+    case 5:
+        return "File access denied";
+#else
     case ENOENT:
         return "File not found";
     case ENOTDIR:
@@ -22,6 +32,7 @@ std::string ioErrorMessage(int errorNumber)
     case EISDIR:
     case EROFS:
         return "File access denied";
+#endif
     default:
         return "I/O error " + std::to_string(errorNumber);
     }
@@ -31,10 +42,16 @@ IoError::IoError(int errorNumber, const std::string& context)
     : std::runtime_error(context + ioErrorMessage(errorNumber)), m_errorNumber(errorNumber)
 {}
 
-std::string withFullStop(std::string message)
+LineTooLong::LineTooLong(int lineNumber, const std::string& file, std::size_t limit)
+    : std::runtime_error("Line " + std::to_string(lineNumber) + " of " + file + " is longer than "
+                         + std::to_string(limit)
+                         + " bytes, too long to hold a name; the file was left as it is")
+{}
+
+std::u16string withFullStop(std::u16string message)
 {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message.push_back('.');
+    if (!message.empty() && message.back() > u'.')
+        message.push_back(u'.');
     return message;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
 namespace rosterly {
 
-// The fixed text for a system error number: "File not found" (ENOENT),
-// "Invalid filename" (ENOTDIR, ENAMETOOLONG), "Too many open files"
-// (EMFILE, ENFILE), "File access denied" (EACCES, EPERM, EISDIR, EROFS),
-// otherwise "I/O error <number>".
+// The fixed text for a system error number. On Windows, the system's own
+// numbers: "File not found" (2), "Invalid filename" (3), "Too many open
+// files" (4), "File access denied" (5). Elsewhere the errno values of the
+// same failures: ENOENT; ENOTDIR, ENAMETOOLONG; EMFILE, ENFILE; EACCES,
+// EPERM, EISDIR, EROFS. Any other number gives "I/O error <number>".
 std::string ioErrorMessage(int errorNumber);
 
 // A failed file operation: the system's error number and its fixed text,
@@ -22,8 +24,15 @@ private:
     int m_errorNumber;
 };
 
+// A names file line longer than any name can be; reading stops there rather
+// than gather an endless line in memory.
+class LineTooLong : public std::runtime_error {
+public:
+    LineTooLong(int lineNumber, const std::string& file, std::size_t limit);
+};
+
 // The text as an error box shows it: a full stop is appended unless the text
-// is empty or its last byte is '.' or sorts before it (space, '!', ')', ...).
-std::string withFullStop(std::string message);
+// is empty or its last character is '.' or sorts before it (space, '!', ')').
+std::u16string withFullStop(std::u16string message);
 
 } // namespace rosterly

@@ -3,13 +3,16 @@
 #include "io_error.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace rosterly {
 
 namespace {
+#ifdef _WIN32
+constexpr int kNotOpen = 6; // ERROR_INVALID_HANDLE
+#else
+constexpr int kNotOpen = EBADF;
+#endif
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
@@ -24,10 +27,12 @@ std::filesystem::path chooseNamesFile()
     return kOriginalNamesFile;
 }
 
-NamesReader::~NamesReader()
+std::string displayName(const std::filesystem::path& file)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    std::filesystem::path shown = file;
+    shown.make_preferred();
+    const std::u8string bytes = shown.u8string();
+    return {bytes.begin(), bytes.end()};
 }
 
 void NamesReader::open()
@@ -37,28 +42,16 @@ void NamesReader::open()
 
 void NamesReader::open(const std::filesystem::path& file)
 {
-    if (m_fd >= 0)
+    open(openFileSource(file), displayName(file));
+}
+
+void NamesReader::open(std::unique_ptr<ByteSource> source, std::string file)
+{
+    if (m_source)
         close();
-    // Non-blocking, so that a named pipe in the file's place cannot hold the
-    // window up waiting for a writer; only regular files are read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw IoError(errno);
-    struct stat info {};
-    int error = 0;
-    int flags = 0;
-    if (::fstat(fd, &info) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = errno;
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-        error = EACCES;
-    if (error != 0) {
-        ::close(fd);
-        throw IoError(error);
-    }
-    m_fd = fd;
+    m_source = std::move(source);
+    m_file = std::move(file);
+    m_lineNumber = 0;
     m_ended = false;
     m_skipLf = false;
     m_begin = m_end = 0;
@@ -66,25 +59,18 @@ void NamesReader::open(const std::filesystem::path& file)
 
 bool NamesReader::fill()
 {
-    for (;;) {
-        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-        if (got > 0) {
-            m_begin = 0;
-            m_end = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0)
-            return false;
-        if (errno != EINTR)
-            throw IoError(errno);
-    }
+    const std::size_t got = m_source->read(m_buffer.data(), m_buffer.size());
+    m_begin = 0;
+    m_end = got;
+    return got > 0;
 }
 
 std::string NamesReader::nextLine()
 {
     std::string line;
-    if (m_fd < 0)
-        throw IoError(EBADF);
+    if (!m_source)
+        throw IoError(kNotOpen);
+    ++m_lineNumber;
     while (!m_ended) {
         if (m_begin == m_end && !fill()) {
             m_ended = true;
@@ -102,8 +88,11 @@ std::string NamesReader::nextLine()
         const char* stop = first;
         while (stop != last && *stop != kCr && *stop != kCtrlZ)
             ++stop;
+        const auto length = static_cast<std::size_t>(stop - first);
+        if (line.size() + length > kMaxLineLength)
+            throw LineTooLong(m_lineNumber, m_file, kMaxLineLength);
         line.append(first, stop);
-        m_begin += static_cast<std::size_t>(stop - first);
+        m_begin += length;
         if (stop == last)
             continue;
         if (*stop == kCtrlZ) {
@@ -119,12 +108,10 @@ std::string NamesReader::nextLine()
 
 void NamesReader::close()
 {
-    if (m_fd < 0)
+    if (!m_source)
         return;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        throw IoError(errno);
+    const std::unique_ptr<ByteSource> source = std::move(m_source);
+    source->close();
 }
 
 std::string_view slotName(std::string_view line)

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,20 @@ bool fitsOnALine(std::string_view bytes);
 std::string formatNamesFile(std::string_view heading, const std::array<char, kSlotCount>& markers,
                             const std::array<std::string, kSlotCount>& names);
 
-// Replaces the file with the bytes, or leaves it as it was: the bytes go to a
-// temporary file in the same directory, which is flushed to disk and renamed
-// over the target. A missing parent directory is created (one level). On any
-// failure the temporary file is removed and IoError is thrown.
-void replaceFile(const std::filesystem::path& target, std::string_view bytes);
+// Replaces the file with the bytes, or leaves it as it was. The bytes go to
+// a new temporary file beside the target, which is flushed to disk and then
+// renamed over the target. The file replaced is kept as the backup (written
+// the same way, before the target changes). A missing parent directory is
+// created (one level); a target that is a symbolic link is written through,
+// so the link stays. Temporary files that a save cut short by a crash left
+// behind are removed first. On any failure the temporary files are removed
+// and IoError is thrown with the system's error number.
+void replaceFile(const std::filesystem::path& target, std::string_view bytes,
+                 const std::filesystem::path& backup);
+
+// The names of this program's temporary files for the target: the target's
+// name, ".rosterly-" and six letters or digits.
+bool isTemporaryFor(const std::filesystem::path& target, const std::filesystem::path& candidate);
+std::filesystem::path temporaryName(const std::filesystem::path& target);
 
 } // namespace rosterly

@@ -1,9 +1,5 @@
 #include "unit1.h"
 
-#include "ansi_text.h"
-#include "io_error.h"
-#include "names_writer.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +10,6 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
-#include <limits>
 
 TForm1* Form1 = nullptr;
 std::array<QPointer<QLineEdit>, 8> LeftNames;
@@ -61,19 +56,11 @@ void fitCaption(QPushButton* button)
         button->setFont(font);
 }
 
-// The typing limit for a box holding text of this length: 20, or the whole
-// text when it is longer (QLineEdit's limit is an int).
-int lengthLimitFor(qsizetype length)
-{
-    return static_cast<int>(
-        std::clamp<qsizetype>(length, kTypedLengthLimit, std::numeric_limits<int>::max()));
-}
-
 // Typing stops at 20 characters, but a longer name from the file shows
 // whole: the limit follows the text down as the user deletes, never up.
 void keepLengthLimit(QLineEdit* box)
 {
-    const int limit = lengthLimitFor(box->text().size());
+    const int limit = std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size()));
     if (box->maxLength() <= limit)
         return;
     const int cursor = box->cursorPosition();
@@ -81,24 +68,17 @@ void keepLengthLimit(QLineEdit* box)
     box->setCursorPosition(cursor);
 }
 
-void setName(QLineEdit* box, std::string_view bytes)
+void setName(QLineEdit* box, const QString& name)
 {
-    const QString name = rosterly::decodeAnsi(bytes);
-    box->setMaxLength(lengthLimitFor(name.size()));
+    box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
     box->setText(name);
     keepLengthLimit(box);
     box->setCursorPosition(0); // a name wider than its box shows its start
 }
 
-// The first character in the text that Windows-1252 has no byte for.
-QString firstUnencodable(const QString& text)
+QString toQString(std::u16string_view text)
 {
-    for (const char32_t code : text.toUcs4()) {
-        QString character = QString::fromUcs4(&code, 1);
-        if (!rosterly::encodeAnsi(character))
-            return character;
-    }
-    return {};
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -111,7 +91,7 @@ TForm1::TForm1(QWidget* parent)
     // FormCreate runs inside the constructor; Form1 already names the window then.
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Rosterly For Halvercourt"));
+    setWindowTitle(toQString(rosterly::kWindowCaption));
     setFixedSize(406, 399);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::black);
@@ -160,13 +140,12 @@ TForm1::TForm1(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
-    m_markers.fill('*');
     LeftNames.fill(nullptr);
     RightNames.fill(nullptr);
     try {
         FormCreate();
-    } catch (const rosterly::IoError& error) {
-        showError(QString::fromStdString(error.what()));
+    } catch (const std::exception& failure) {
+        showNotice(rosterly::NamesEditor::loadFailure(failure), nullptr);
     }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -181,16 +160,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    rosterly::NamesReader reader;
-    reader.open();
-    m_heading = reader.nextLine();
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
-        const std::string line = reader.nextLine();
-        m_markers[static_cast<std::size_t>(slot - 1)] = rosterly::slotMarker(line);
-        QLineEdit* box = createBox(slot);
-        setName(box, rosterly::slotName(line));
-    }
-    reader.close();
+    m_editor.load(*this);
 }
 
 QLineEdit* TForm1::boxForSlot(int slot) const
@@ -198,7 +168,12 @@ QLineEdit* TForm1::boxForSlot(int slot) const
     return boxElement(slot);
 }
 
-QLineEdit* TForm1::createBox(int slot)
+bool TForm1::hasBox(int slot) const
+{
+    return boxForSlot(slot) != nullptr;
+}
+
+void TForm1::makeBox(int slot)
 {
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("NameBox%1").arg(slot));
@@ -212,78 +187,27 @@ QLineEdit* TForm1::createBox(int slot)
     m_lastInTabOrder = box;
     box->show();
     boxElement(slot) = box;
-    return box;
+}
+
+std::u16string TForm1::boxText(int slot) const
+{
+    return boxForSlot(slot)->text().toStdU16String();
+}
+
+void TForm1::setBoxText(int slot, std::u16string_view text)
+{
+    setName(boxForSlot(slot), toQString(text));
 }
 
 void TForm1::SalvaClick()
 {
-    std::array<std::string, rosterly::kSlotCount> names;
-    int boxes = 0;
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot)
-        boxes += boxForSlot(slot) != nullptr;
-    if (boxes < rosterly::kSlotCount) {
-        showError(
-            QStringLiteral("Only %1 of the %2 names were loaded, so saving would lose the others. "
-                           "Nothing was saved.")
-                .arg(boxes)
-                .arg(rosterly::kSlotCount));
-        return;
-    }
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
-        const QString text = boxForSlot(slot)->text();
-        const auto bytes = rosterly::encodeAnsi(text);
-        if (!bytes) {
-            showError(
-                QStringLiteral(
-                    "The name of suspect %1 holds \u201c%2\u201d, a character the game's names "
-                    "file cannot store. Nothing was saved.")
-                    .arg(slot)
-                    .arg(firstUnencodable(text)));
-            return;
-        }
-        if (!rosterly::fitsOnALine(*bytes)) {
-            showError(QStringLiteral(
-                          "The name of suspect %1 holds a carriage return or Ctrl-Z character, "
-                          "which would break the names file. Nothing was saved.")
-                          .arg(slot));
-            return;
-        }
-        names[static_cast<std::size_t>(slot - 1)] = *bytes;
-    }
-    const QString file = QString::fromStdString(rosterly::kSavedNamesFile.string());
-    try {
-        rosterly::replaceFile(rosterly::kSavedNamesFile,
-                              rosterly::formatNamesFile(m_heading, m_markers, names));
-    } catch (const rosterly::IoError& error) {
-        showError(QStringLiteral("The names were not saved to %1: %2")
-                      .arg(file, QString::fromStdString(error.what())));
-        return;
-    }
-    QMessageBox saved(QMessageBox::Information, QCoreApplication::applicationName(),
-                      QStringLiteral("The names were saved to %1.").arg(file), QMessageBox::Ok,
-                      this);
-    saved.setObjectName(QStringLiteral("SavedBox"));
-    saved.exec();
+    showNotice(m_editor.save(*this), "SavedBox");
 }
 
 void TForm1::AnnullaClick()
 {
-    rosterly::NamesFile original;
-    try {
-        original = rosterly::readNamesFile(rosterly::kOriginalNamesFile);
-    } catch (const rosterly::IoError& error) {
-        showError(QStringLiteral("The original names could not be read from %1: %2")
-                      .arg(QString::fromStdString(rosterly::kOriginalNamesFile.string()),
-                           QString::fromStdString(error.what())));
-        return;
-    }
-    m_heading = original.heading;
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
-        const std::string& line = original.lines[static_cast<std::size_t>(slot - 1)];
-        m_markers[static_cast<std::size_t>(slot - 1)] = rosterly::slotMarker(line);
-        QLineEdit* box = boxForSlot(slot);
-        setName(box ? box : createBox(slot), rosterly::slotName(line));
-    }
+    if (const auto notice = m_editor.revert(*this))
+        showNotice(*notice, nullptr);
 }
 
 void TForm1::Button1Click()
@@ -293,24 +217,15 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    QMessageBox about(
-        QMessageBox::Information, QCoreApplication::applicationName(),
-        QStringLiteral("Rosterly shows the sixteen suspects of Halvercourt, each portrait with "
-                       "the name the game gives them, and lets you rename them.\n\n"
-                       "\u201cSave current names.\u201d writes the names in the boxes to "
-                       "dat/names.dat, which the game then uses. \u201cRevert to original "
-                       "names.\u201d puts the game's own names back in the boxes; save to keep "
-                       "them. \u201cExit\u201d leaves without saving."),
-        QMessageBox::Ok, this);
-    about.setObjectName(QStringLiteral("AboutBox"));
-    about.exec();
+    showNotice(rosterly::NamesEditor::about(), "AboutBox");
 }
 
-void TForm1::showError(const QString& message)
+void TForm1::showNotice(const rosterly::Notice& notice, const char* informationName)
 {
-    const std::string text = rosterly::withFullStop(message.toStdString());
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    QString::fromStdString(text), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ErrorBox"));
+    const bool error = notice.kind == rosterly::Notice::Kind::kError;
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
+                    toQString(rosterly::kApplicationTitle), toQString(notice.text), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QLatin1String(error || !informationName ? "ErrorBox" : informationName));
     box.exec();
 }

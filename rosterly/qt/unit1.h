@@ -1,6 +1,6 @@
 #pragma once
 
-#include "names_file.h"
+#include "names_editor.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,8 +14,9 @@ class QLineEdit;
 class QPushButton;
 
 // The main window: the sixteen portraits, a name box beside each, and the
-// buttons that save, revert, exit and tell what the program is.
-class TForm1 : public QWidget {
+// buttons that save, revert, exit and tell what the program is. What the
+// buttons do is the names editor's; the window builds and connects controls.
+class TForm1 : public QWidget, public rosterly::NameBoxes {
     Q_OBJECT
 
 public:
@@ -31,7 +32,7 @@ public:
     std::array<QLabel*, rosterly::kSlotCount> images{};
 
     // Reads the names file and creates, places and fills one box per slot,
-    // each as soon as its line is read. Throws IoError.
+    // each as soon as its line is read. Throws IoError or LineTooLong.
     void FormCreate();
     // Writes the sixteen names to dat/names.dat, or refuses and says why.
     void SalvaClick();
@@ -41,14 +42,17 @@ public:
     void Button1Click();
     void Button2Click();
 
+    bool hasBox(int slot) const override;
+    void makeBox(int slot) override;
+    std::u16string boxText(int slot) const override;
+    void setBoxText(int slot, std::u16string_view text) override;
+
 private:
     QLineEdit* boxForSlot(int slot) const;
-    QLineEdit* createBox(int slot);
-    void showError(const QString& message);
+    void showNotice(const rosterly::Notice& notice, const char* informationName);
 
     QWidget* m_lastInTabOrder;
-    std::string m_heading;
-    std::array<char, rosterly::kSlotCount> m_markers{};
+    rosterly::NamesEditor m_editor;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,7 @@
 #include "io_error.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -44,31 +46,30 @@ TEST(IoError, PutsItsContextBeforeTheFixedText)
 }
 
 struct FullStopCase {
-    const char* message;
-    const char* shown;
+    const char* label;
+    std::u16string message;
+    std::u16string shown;
 };
-
-void PrintTo(const FullStopCase& c, std::ostream* out)
-{
-    *out << '"' << c.message << '"';
-}
 
 class FullStop : public ::testing::TestWithParam<FullStopCase> {};
 
 TEST_P(FullStop, IsAddedOnlyAfterACharacterThatSortsAfterIt)
 {
-    EXPECT_EQ(withFullStop(GetParam().message), GetParam().shown);
+    EXPECT_TRUE(withFullStop(GetParam().message) == GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, FullStop,
-                         ::testing::Values(FullStopCase{"File not found", "File not found."},
-                                           FullStopCase{"", ""}, FullStopCase{"Done.", "Done."},
-                                           FullStopCase{"Trailing space ", "Trailing space "},
-                                           FullStopCase{"Dash-", "Dash-"},
-                                           FullStopCase{"Hey!", "Hey!"},
-                                           FullStopCase{"I/O error 32", "I/O error 32."},
-                                           FullStopCase{"Slash/", "Slash/."},
-                                           FullStopCase{"Caf\xc3\xa9", "Caf\xc3\xa9."}));
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FullStop,
+    ::testing::Values(
+        FullStopCase{"plain", u"File not found", u"File not found."},
+        FullStopCase{"empty", u"", u""}, FullStopCase{"full_stop", u"Done.", u"Done."},
+        FullStopCase{"space", u"Trailing space ", u"Trailing space "},
+        FullStopCase{"dash", u"Dash-", u"Dash-"}, FullStopCase{"bang", u"Hey!", u"Hey!"},
+        FullStopCase{"digit", u"I/O error 32", u"I/O error 32."},
+        FullStopCase{"slash", u"Slash/", u"Slash/."},
+        FullStopCase{"accented_letter", u"Caf\u00e9", u"Caf\u00e9."},
+        FullStopCase{"quotation_mark", u"\u201cQuoted\u201d", u"\u201cQuoted\u201d."}),
+    testing::ByLabel());
 
 } // namespace
 } // namespace rosterly

@@ -85,7 +85,7 @@ void checkSaveRoundTrip(std::string_view bytes)
         markers[i] = slotMarker(parts[i + 1]);
         names[i] = slotName(parts[i + 1]);
     }
-    replaceFile(kSavedNamesFile, formatNamesFile(parts[0], markers, names));
+    replaceFile(kSavedNamesFile, formatNamesFile(parts[0], markers, names), kBackupNamesFile);
     const NamesFile back = readNamesFile(chooseNamesFile());
     check(back.heading == parts[0]);
     for (std::size_t i = 0; i < kSlotCount; ++i) {

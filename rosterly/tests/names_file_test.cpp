@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace rosterly {
@@ -19,38 +20,18 @@ using testing::ScratchDirectory;
 using testing::Unprivileged;
 using testing::writeFile;
 
-std::vector<std::string> starred(const std::vector<std::string>& names)
-{
-    std::vector<std::string> lines;
-    lines.reserve(names.size());
-    for (const auto& name : names)
-        lines.push_back("*" + name);
-    return lines;
-}
+using testing::ByLabel;
+using testing::LineRuleCase;
+using testing::lineRuleCases;
 
-std::vector<std::string> sixteenNames()
-{
-    std::vector<std::string> names;
-    for (int slot = 1; slot <= kSlotCount; ++slot)
-        names.push_back("Name " + std::to_string(slot));
-    return names;
-}
-
-struct ReadCase {
-    const char* label;
-    std::string bytes;
-    std::string heading;
-    std::vector<std::string> names; // from slot 1; the slots after them are empty
-};
-
-class ReadingTheNamesFile : public ::testing::TestWithParam<ReadCase> {
+class ReadingTheNamesFile : public ::testing::TestWithParam<LineRuleCase> {
 protected:
     ScratchDirectory m_directory;
 };
 
 TEST_P(ReadingTheNamesFile, GivesTheHeadingThenEachSlotsNameAndEmptyLinesPastTheEnd)
 {
-    const ReadCase& c = GetParam();
+    const LineRuleCase& c = GetParam();
     writeFile("brackwater.dat", c.bytes);
 
     NamesReader reader;
@@ -66,50 +47,79 @@ TEST_P(ReadingTheNamesFile, GivesTheHeadingThenEachSlotsNameAndEmptyLinesPastThe
     reader.close();
 }
 
-const std::string kLong(300, 'x');
-const std::string kFullBuffer(4095, 'h'); // puts the CR and LF of line 1 in different reads
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReadingTheNamesFile, ::testing::ValuesIn(lineRuleCases()),
+                         ByLabel());
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ReadingTheNamesFile,
-    ::testing::Values(
-        ReadCase{"crlf_file", crlfFile("Suspects", starred(sixteenNames())), "Suspects",
-                 sixteenNames()},
-        ReadCase{"marker_value_ignored",
-                 crlfFile("H", {"+Ann", "#Bo", "AAl"}),
-                 "H",
-                 {"Ann", "Bo", "Al"}},
-        ReadCase{
-            "lf_only_is_one_heading_line", "Suspects\n*Ann\n*Bo\n", "Suspects\n*Ann\n*Bo\n", {}},
-        ReadCase{"five_lines", crlfFile("H", {"*A", "*B", "*C", "*D"}), "H", {"A", "B", "C", "D"}},
-        ReadCase{"ctrl_z_inside_line_6",
-                 crlfFile("H", {"*A", "*B", "*C", "*D", "*Eve\x1aTail", "*F", "*G"}),
-                 "H",
-                 {"A", "B", "C", "D", "Eve"}},
-        ReadCase{"one_character_and_empty_lines",
-                 crlfFile("H", {"*A", "*", "", "*D"}),
-                 "H",
-                 {"A", "", "", "D"}},
-        ReadCase{"line_of_300_characters",
-                 crlfFile("H", {"*" + kLong.substr(1), "*B"}),
-                 "H",
-                 {kLong.substr(1), "B"}},
-        ReadCase{"line_longer_than_a_read",
-                 crlfFile("H", {"*" + std::string(10000, 'y'), "*B"}),
-                 "H",
-                 {std::string(10000, 'y'), "B"}},
-        ReadCase{
-            "cr_cr_and_cr_then_other_byte", "H\r*A\r\r*B\rXC\r\n*D", "H", {"A", "", "B", "C", "D"}},
-        ReadCase{"crlf_split_between_reads",
-                 crlfFile(kFullBuffer, {"*A", "*B"}),
-                 kFullBuffer,
-                 {"A", "B"}},
-        ReadCase{"no_final_line_end", "H\r\n*A\r\n*B", "H", {"A", "B"}},
-        ReadCase{"empty_file", "", "", {}},
-        ReadCase{"lone_lf_and_high_bytes_are_name_bytes",
-                 crlfFile("H", {"*Caf\xe9\nNo\x81\x8d\xff"}),
-                 "H",
-                 {"Caf\xe9\nNo\x81\x8d\xff"}}),
-    rosterly::testing::ByLabel());
+// A source that hands out one byte per read: every line end and Ctrl-Z falls
+// on a read's edge somewhere.
+class OneByteAtATime : public ByteSource {
+public:
+    explicit OneByteAtATime(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (m_next == m_bytes.size() || size == 0)
+            return 0;
+        *buffer = m_bytes[m_next++];
+        return 1;
+    }
+    void close() override {}
+
+private:
+    std::string m_bytes;
+    std::size_t m_next = 0;
+};
+
+class ReadingOneByteAtATime : public ::testing::TestWithParam<LineRuleCase> {};
+
+TEST_P(ReadingOneByteAtATime, FollowsTheSameLineRules)
+{
+    const LineRuleCase& c = GetParam();
+    NamesReader reader;
+    reader.open(std::make_unique<OneByteAtATime>(c.bytes), "names");
+    EXPECT_EQ(reader.nextLine(), c.heading);
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        EXPECT_EQ(slotName(reader.nextLine()), i < c.names.size() ? c.names[i] : "")
+            << "slot " << i + 1;
+    EXPECT_EQ(reader.nextLine(), "");
+    reader.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReadingOneByteAtATime, ::testing::ValuesIn(lineRuleCases()),
+                         ByLabel());
+
+class ReadingLongLines : public ::testing::Test {
+protected:
+    ScratchDirectory m_directory;
+};
+
+TEST_F(ReadingLongLines, TakesALineUpToTheLimitWholeAndRefusesALongerOneSayingWhere)
+{
+    const std::string longest(kMaxLineLength - 1, 'x');
+    writeFile("brackwater.dat", crlfFile("H", {"*" + longest, "*" + longest + "y", "*C"}));
+
+    NamesReader reader;
+    reader.open();
+    reader.nextLine();
+    EXPECT_EQ(slotName(reader.nextLine()), longest);
+    try {
+        reader.nextLine();
+        FAIL() << "a line over the limit was read";
+    } catch (const LineTooLong& error) {
+        EXPECT_STREQ(
+            error.what(),
+            "Line 3 of brackwater.dat is longer than 65536 bytes, too long to hold a name; "
+            "the file was left as it is");
+    }
+}
+
+TEST_F(ReadingLongLines, StopsEarlyInAFileWithoutLineEnds)
+{
+    writeFile("brackwater.dat", std::string(std::size_t{20} << 20, 'x'));
+
+    NamesReader reader;
+    reader.open();
+    EXPECT_THROW(reader.nextLine(), LineTooLong);
+}
 
 class ChoosingTheNamesFile : public ::testing::Test {
 protected:

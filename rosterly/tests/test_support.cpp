@@ -94,13 +94,4 @@ std::vector<std::string> listDirectory(const std::filesystem::path& directory)
     return names;
 }
 
-std::string crlfFile(std::string_view heading, const std::vector<std::string>& lines)
-{
-    std::string text(heading);
-    text += "\r\n";
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
 } // namespace rosterly::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_rule_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,9 +49,6 @@ void makeReadOnlySavedNames();
 std::string readFile(const std::filesystem::path& file);
 // The names of the entries in a directory, sorted.
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
-
-// A names file: the heading and then the lines as given, each ending in CR LF.
-std::string crlfFile(std::string_view heading, const std::vector<std::string>& lines);
 
 // A case of a failing operation: how to set the scene and the message expected.
 struct FailingCase {

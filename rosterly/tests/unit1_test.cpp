@@ -244,6 +244,19 @@ TEST_F(Window, WithoutANamesFileSaysFileNotFoundAndMakesNoBoxes)
     EXPECT_EQ(m_form->findChildren<QLabel*>().size(), 16);
 }
 
+TEST_F(Window, ALineTooLongForANameSaysWhereAndKeepsTheBoxesBeforeIt)
+{
+    openWith(crlfFile("H", {"*Ann", "*Bo", "*" + std::string(100000, 'x'), "*Di"}));
+
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].text,
+              "Line 4 of brackwater.dat is longer than 65536 bytes, too long to hold "
+              "a name; the file was left as it is.");
+    EXPECT_EQ(m_dialogs[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxCount(), 2);
+    EXPECT_EQ(box(2)->text(), "Bo");
+}
+
 TEST_F(Window, AFileEndingAfterLineSevenGivesSixNamesAndTenEmptyBoxes)
 {
     openWith(crlfFile("H", {"*A", "*B", "*C", "*D", "*E", "*F"}));
