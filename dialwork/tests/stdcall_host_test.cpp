@@ -5,10 +5,12 @@
 // through a thunk that checks what the callee must keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock_hands_cases.h"
@@ -87,36 +89,60 @@ namespace {
 // An interface object as the host lays it out: its table of operations, then
 // the version, then what the host keeps for itself.
 struct HostObject {
+    HostObject(const void* const* operations, std::int32_t interfaceVersion);
+    ~HostObject();
+    HostObject(const HostObject&) = delete;
+    HostObject& operator=(const HostObject&) = delete;
+
     const void* const* table;
     std::int32_t version;
     std::vector<HostCall> calls;
-    std::vector<const HostObject*> selves; // the object each operation was called on
 };
+
+std::vector<const void*> g_hostObjects;
+
+HostObject::HostObject(const void* const* operations, std::int32_t interfaceVersion)
+    : table(operations), version(interfaceVersion)
+{
+    g_hostObjects.push_back(this);
+}
+
+HostObject::~HostObject()
+{
+    std::erase(g_hostObjects, this);
+}
+
+// Records the call if the operation was called on a live host object, as
+// stdcall with the object first puts it; anything else fails the test.
+void record(HostObject* self, HostCall call)
+{
+    if (std::find(g_hostObjects.begin(), g_hostObjects.end(), self) == g_hostObjects.end()) {
+        ADD_FAILURE() << call.operation << " called on " << static_cast<const void*>(self)
+                      << ", which is no interface object";
+        return;
+    }
+    self->calls.push_back(std::move(call));
+}
 
 void __stdcall abortGame(HostObject* self, const char* message)
 {
-    self->calls.push_back({"AbortGame", message, message});
-    self->selves.push_back(self);
+    record(self, {"AbortGame", message, message});
 }
 void __stdcall unusedSlot(HostObject* self)
 {
-    self->calls.push_back({"UnusedSlot", {}, nullptr});
-    self->selves.push_back(self);
+    record(self, {"UnusedSlot", {}, nullptr});
 }
 void __stdcall registerScriptFunction(HostObject* self, const char* name, void* address)
 {
-    self->calls.push_back({"RegisterScriptFunction", name, address});
-    self->selves.push_back(self);
+    record(self, {"RegisterScriptFunction", name, address});
 }
 void __stdcall registerScriptHeader(HostObject* self, const char* header)
 {
-    self->calls.push_back({"RegisterScriptHeader", header, header});
-    self->selves.push_back(self);
+    record(self, {"RegisterScriptHeader", header, header});
 }
 void __stdcall unregisterScriptHeader(HostObject* self, const char* header)
 {
-    self->calls.push_back({"UnregisterScriptHeader", header, header});
-    self->selves.push_back(self);
+    record(self, {"UnregisterScriptHeader", header, header});
 }
 
 const void* const kEngineTable[]
@@ -150,19 +176,12 @@ const void* entry(Function* function)
     return reinterpret_cast<const void*>(function);
 }
 
-void expectCalledOnItself(const HostObject& object)
-{
-    for (const HostObject* self : object.selves) {
-        EXPECT_EQ(self, &object);
-    }
-}
-
 class StdcallHostTest : public PluginTest {};
 
 TEST_F(StdcallHostTest, EditorGetsItsHeaderThroughStdcallOperations)
 {
     const EntryPoints& plugin = *s_plugin;
-    HostObject editor{kEditorTable, 1, {}, {}};
+    HostObject editor(kEditorTable, 1);
     EXPECT_EQ(hostCall(entry(plugin.editorStartup), {address(&editor)}), 0);
     hostCall(entry(plugin.editorShutdown), {});
 
@@ -171,9 +190,8 @@ TEST_F(StdcallHostTest, EditorGetsItsHeaderThroughStdcallOperations)
     EXPECT_EQ(editor.calls[0].text.size(), 264U);
     EXPECT_EQ(editor.calls[1].operation, "UnregisterScriptHeader");
     EXPECT_EQ(editor.calls[1].address, editor.calls[0].address);
-    expectCalledOnItself(editor);
 
-    HostObject tooOld{kEditorTable, 0, {}, {}};
+    HostObject tooOld(kEditorTable, 0);
     EXPECT_EQ(hostCall(entry(plugin.editorStartup), {address(&tooOld)}), -1);
     EXPECT_TRUE(tooOld.calls.empty());
 }
@@ -192,7 +210,7 @@ TEST_F(StdcallHostTest, HostQueriesKeepTheStack)
 TEST_F(StdcallHostTest, OldEngineIsAbortedThenGetsTheEightFunctions)
 {
     const EntryPoints& plugin = *s_plugin;
-    HostObject engine{kEngineTable, 2, {}, {}};
+    HostObject engine(kEngineTable, 2);
     hostCall(entry(plugin.engineStartup), {address(&engine)});
 
     ASSERT_EQ(engine.calls.size(), 9U);
@@ -205,7 +223,6 @@ TEST_F(StdcallHostTest, OldEngineIsAbortedThenGetsTheEightFunctions)
         EXPECT_EQ(engine.calls[i + 1].text, names[i]);
         EXPECT_NE(engine.calls[i + 1].address, nullptr);
     }
-    expectCalledOnItself(engine);
 }
 
 // The engine calls script functions from code that keeps the stack only
@@ -215,7 +232,7 @@ class StdcallHostScriptTest : public PluginTest,
 
 TEST_P(StdcallHostScriptTest, ScriptFunctionsGiveTheKnownTipsAtAnyStackAlignment)
 {
-    HostObject engine{kEngineTable, 26, {}, {}};
+    HostObject engine(kEngineTable, 26);
     hostCall(entry(s_plugin->engineStartup), {address(&engine)}, GetParam());
     ASSERT_EQ(engine.calls.size(), 8U);
 
