@@ -1,5 +1,9 @@
 // Feeds arbitrary 32-bit arguments to the eight clock-hand functions and
-// aborts on any difference from the reference formulation.
+// aborts on any difference from the reference formulation. The formulation
+// takes the correctly rounded cosine and sine, which every angle of the clock
+// hands has been checked to have (dialwork_exact_trig_exhaustive): the C
+// library's may miss by an ulp, and the fuzzer would find the pixels where
+// that shows instead of faults in the geometry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +11,7 @@
 #include <cstring>
 
 #include "clock_hands.h"
+#include "exact_trig.h"
 #include "reference_clock_hands.h"
 
 namespace {
@@ -40,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t minute = Take(data, size);
     const std::int32_t centre = Take(data, size);
     const std::int32_t length = Take(data, size);
-    using dialwork::reference::tip;
+    const dialwork::reference::Trig exact{dialwork::exactCos, dialwork::exactSin};
+    const auto tip = [&](Hand hand, Axis axis, std::int32_t hour, std::int32_t minute,
+                         std::int32_t centre, std::int32_t length) {
+        return dialwork::reference::tip(hand, axis, hour, minute, centre, length, exact);
+    };
     Expect("HourX", dialwork::HourX(hour, minute, centre),
            tip(Hand::kHour, Axis::kX, hour, minute, centre, 20));
     Expect("HourY", dialwork::HourY(hour, minute, centre),
