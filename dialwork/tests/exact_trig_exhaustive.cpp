@@ -107,15 +107,6 @@ void showProgress(const Slice& slice, const Tally& tally,
                  static_cast<long long>(done), static_cast<long long>(slice.count), seconds, left);
 }
 
-int usage(const char* message)
-{
-    std::fprintf(stderr,
-                 "%s\nusage: dialwork_exact_trig_exhaustive hour|minute [first [count]] "
-                 "[--threads n]\n",
-                 message);
-    return 2;
-}
-
 bool parseInteger(const char* text, std::int64_t low, std::int64_t high, std::int64_t& value)
 {
     try {
@@ -131,50 +122,51 @@ bool parseInteger(const char* text, std::int64_t low, std::int64_t high, std::in
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Reads the command line into `slice`; returns what is wrong with it, if
+// anything.
+const char* parseSlice(int argc, char** argv, Slice& slice)
 {
-    Slice slice{nullptr, nullptr, INT32_MIN, kAllAngles,
-                std::max(1U, std::thread::hardware_concurrency())};
-    std::vector<std::string_view> positional;
+    std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--threads") {
+        if (std::string_view(argv[i]) == "--threads") {
             std::int64_t threads = 0;
             if (i + 1 == argc || !parseInteger(argv[++i], 1, 256, threads)) {
-                return usage("--threads takes a number from 1 to 256");
+                return "--threads takes a number from 1 to 256";
             }
             slice.threads = static_cast<unsigned>(threads);
         } else {
-            positional.push_back(arg);
+            positional.push_back(argv[i]);
         }
     }
     if (positional.empty() || positional.size() > 3) {
-        return usage("say which angles: hour or minute");
+        return "say which angles: hour or minute";
     }
-    if (positional[0] == "hour") {
-        slice = {dialwork::angleOfDegrees, "hour", slice.first, slice.count, slice.threads};
-    } else if (positional[0] == "minute") {
-        slice = {dialwork::angleOfMinute, "minute", slice.first, slice.count, slice.threads};
-    } else {
-        return usage("the angles are hour or minute");
+    const std::string_view kind = positional[0];
+    if (kind != "hour" && kind != "minute") {
+        return "the angles are hour or minute";
     }
+    slice.angle = kind == "hour" ? dialwork::angleOfDegrees : dialwork::angleOfMinute;
+    slice.kind = kind == "hour" ? "hour" : "minute";
     std::int64_t value = 0;
     if (positional.size() > 1) {
-        if (!parseInteger(positional[1].data(), INT32_MIN, INT32_MAX, value)) {
-            return usage("first must be a 32-bit integer");
+        if (!parseInteger(positional[1], INT32_MIN, INT32_MAX, value)) {
+            return "first must be a 32-bit integer";
         }
         slice.first = static_cast<std::int32_t>(value);
     }
     if (positional.size() > 2) {
-        if (!parseInteger(positional[2].data(), 1, kAllAngles, value)) {
-            return usage("count must be from 1 to 4294967296");
+        if (!parseInteger(positional[2], 1, kAllAngles, value)) {
+            return "count must be from 1 to 4294967296";
         }
         slice.count = value;
     }
+    return nullptr;
+}
 
-    Tally tally;
+// Checks the slice on its threads, saying every minute how far it got;
+// returns the seconds it took.
+double run(const Slice& slice, Tally& tally)
+{
     const auto began = std::chrono::steady_clock::now();
     std::vector<std::jthread> workers;
     for (unsigned t = 0; t < slice.threads; ++t) {
@@ -189,15 +181,29 @@ int main(int argc, char** argv)
         }
     }
     workers.clear();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
 
-    const double seconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Slice slice{nullptr, nullptr, INT32_MIN, kAllAngles,
+                std::max(1U, std::thread::hardware_concurrency())};
+    if (const char* error = parseSlice(argc, argv, slice)) {
+        std::fprintf(stderr,
+                     "%s\nusage: dialwork_exact_trig_exhaustive hour|minute [first [count]] "
+                     "[--threads n]\n",
+                     error);
+        return 2;
+    }
+    Tally tally;
+    const double seconds = run(slice, tally);
+    const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(slice.first)
+                                                + static_cast<std::uint32_t>(slice.count - 1));
     std::printf("%s angles %d to %d: %lld checked in %.1f s (%.2f million a second, %u thread%s): "
                 "%lld wrong, %lld undecided\n",
-                slice.kind, slice.first,
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(slice.first)
-                                          + static_cast<std::uint32_t>(slice.count - 1)),
-                static_cast<long long>(slice.count), seconds,
+                slice.kind, slice.first, last, static_cast<long long>(slice.count), seconds,
                 static_cast<double>(slice.count) / seconds / 1e6, slice.threads,
                 slice.threads == 1 ? "" : "s", static_cast<long long>(tally.wrong.load()),
                 static_cast<long long>(tally.undecided.load()));

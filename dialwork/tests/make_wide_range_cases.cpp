@@ -121,6 +121,49 @@ void printRow(const Function& f, const Round& r, std::int32_t pixel)
     std::printf(", %d),\n", pixel);
 }
 
+// Where the difference first showed, its angle off by some 1600 ulps.
+bool printFirstFound()
+{
+    const Round firstFound{0, -1744252158, 645792672, -1333258329};
+    const Function& minXs = kFunctions[6];
+    const Pixels first = pixels(minXs, firstFound);
+    if (first.correct == first.mingw) {
+        std::fprintf(stderr, "the first call no longer differs\n");
+        return false;
+    }
+    printRow(minXs, firstFound, first.correct);
+    return true;
+}
+
+// The rounds' calls that MinGW-w64 puts on another pixel, then every call
+// of the first rounds.
+void printDrawnRounds()
+{
+    std::mt19937 engine(kSeed);
+    std::uniform_int_distribution<std::int32_t> whole(INT32_MIN, INT32_MAX);
+    std::vector<Round> rounds;
+    for (int i = 0; i < kSearchedRounds; ++i) {
+        Round r{};
+        r.hour = whole(engine);
+        r.minute = whole(engine);
+        r.centre = whole(engine);
+        r.length = whole(engine);
+        rounds.push_back(r);
+        for (const Function& f : kFunctions) {
+            const Pixels p = pixels(f, r);
+            if (p.correct != p.mingw) {
+                printRow(f, r, p.correct);
+            }
+        }
+    }
+    rounds.resize(kFullRounds);
+    for (const Round& r : rounds) {
+        for (const Function& f : kFunctions) {
+            printRow(f, r, pixels(f, r).correct);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,39 +186,10 @@ namespace dialwork::testing {
 // angles, gave another pixel.
 inline constexpr ClockCase kWideRangeCases[] = {
 )");
-    // Where the difference first showed, its angle off by some 1600 ulps.
-    const Round firstFound{0, -1744252158, 645792672, -1333258329};
-    const Function& minXs = kFunctions[6];
-    const Pixels first = pixels(minXs, firstFound);
-    if (first.correct == first.mingw) {
-        std::fprintf(stderr, "the first call no longer differs\n");
+    if (!printFirstFound()) {
         return 1;
     }
-    printRow(minXs, firstFound, first.correct);
-
-    std::mt19937 engine(kSeed);
-    std::uniform_int_distribution<std::int32_t> whole(INT32_MIN, INT32_MAX);
-    std::vector<Round> rounds;
-    for (int i = 0; i < kSearchedRounds; ++i) {
-        Round r{};
-        r.hour = whole(engine);
-        r.minute = whole(engine);
-        r.centre = whole(engine);
-        r.length = whole(engine);
-        rounds.push_back(r);
-        for (const Function& f : kFunctions) {
-            const Pixels p = pixels(f, r);
-            if (p.correct != p.mingw) {
-                printRow(f, r, p.correct);
-            }
-        }
-    }
-    for (int i = 0; i < kFullRounds; ++i) {
-        for (const Function& f : kFunctions) {
-            printRow(f, rounds[static_cast<std::size_t>(i)],
-                     pixels(f, rounds[static_cast<std::size_t>(i)]).correct);
-        }
-    }
+    printDrawnRounds();
     std::printf("};\n\n} // namespace dialwork::testing\n");
     return 0;
 }
