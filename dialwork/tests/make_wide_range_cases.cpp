@@ -128,7 +128,10 @@ bool printFirstFound()
     const Function& minXs = kFunctions[6];
     const Pixels first = pixels(minXs, firstFound);
     if (first.correct == first.mingw) {
-        std::fprintf(stderr, "the first call no longer differs\n");
+        // qemu, for one, reduces exactly, which no x87 does.
+        std::fprintf(stderr,
+                     "this fcos does not miss the first call's pixel: the x87 rows "
+                     "need a real x86 processor, not an emulator\n");
         return false;
     }
     printRow(minXs, firstFound, first.correct);
