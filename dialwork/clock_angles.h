@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "exact_trig.h"
 
@@ -26,6 +27,13 @@ constexpr double angleOfMinute(std::int32_t minute)
 {
     return static_cast<double>(minute) * kMinuteFactor - kQuarterTurn;
 }
+
+// The cosine and sine are correctly rounded, as checked angle by angle, only
+// below trig::kLargest; the angles of all 32-bit hours and minutes stay there.
+static_assert(-angleOfDegrees(std::numeric_limits<std::int32_t>::min()) < trig::kLargest
+              && angleOfDegrees(std::numeric_limits<std::int32_t>::max()) < trig::kLargest);
+static_assert(-angleOfMinute(std::numeric_limits<std::int32_t>::min()) < trig::kLargest
+              && angleOfMinute(std::numeric_limits<std::int32_t>::max()) < trig::kLargest);
 
 struct Direction {
     double cos;

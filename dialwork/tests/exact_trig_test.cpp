@@ -211,7 +211,6 @@ class CorrectRoundingTest : public ::testing::TestWithParam<AngleFamily> {};
 TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble)
 {
     int wrong = 0;
-    int libraryDiffers = 0;
     for (const double angle : GetParam().angles()) {
         const auto wide = static_cast<__float128>(angle);
         const double cos = static_cast<double>(cosq(wide));
@@ -222,12 +221,8 @@ TEST_P(CorrectRoundingTest, MatchesQuadPrecisionRoundedToDouble)
                               << cos << "), sin " << exactSin(angle) << " (" << sin << ")";
             }
         }
-        libraryDiffers += (std::cos(angle) != cos) + (std::sin(angle) != sin);
     }
     EXPECT_EQ(wrong, 0);
-    RecordProperty("library_differs", libraryDiffers);
-    std::printf("%s: the C library's cos/sin miss the correctly rounded value %d times\n",
-                GetParam().name.c_str(), libraryDiffers);
 }
 
 INSTANTIATE_TEST_SUITE_P(

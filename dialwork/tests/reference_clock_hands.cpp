@@ -33,13 +33,28 @@ double angle(Hand hand, std::int32_t hour, std::int32_t minute)
     return static_cast<double>(degrees) * (g_piAsDrawn / 180.0) - 1.57;
 }
 
+double libraryCos(double x)
+{
+    return std::cos(x);
+}
+
+double librarySin(double x)
+{
+    return std::sin(x);
+}
+
 } // namespace
 
+Trig libraryTrig()
+{
+    return {libraryCos, librarySin};
+}
+
 std::int32_t tip(Hand hand, Axis axis, std::int32_t hour, std::int32_t minute, std::int32_t centre,
-                 std::int32_t length)
+                 std::int32_t length, Trig trig)
 {
     const double radians = angle(hand, hour, minute);
-    const double unit = axis == Axis::kX ? std::cos(radians) : std::sin(radians);
+    const double unit = axis == Axis::kX ? trig.cos(radians) : trig.sin(radians);
     const double offset = static_cast<double>(length) * unit;
     const double exact = static_cast<double>(centre) + offset;
     const double whole = exact < 0 ? std::ceil(exact) : std::floor(exact);

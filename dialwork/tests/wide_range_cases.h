@@ -4,9 +4,9 @@
 
 namespace dialwork::testing {
 
-// Calls over the whole 32-bit range with the pixel they give, worked out on
-// x86-64 Linux and checked against the correctly rounded cosine and sine of a
-// multiple-precision library. (glibc's cosine and sine are not correctly
+// Calls over the whole 32-bit range with the pixel each gives with the
+// correctly rounded cosine and sine, made by make_wide_range_cases.cpp, which
+// says how the calls were drawn. (glibc's cosine and sine are not correctly
 // rounded everywhere, but give these same pixels.) The first rows are where
 // the x87 fsin/fcos of MinGW's runtime, with its inexact reduction of large
 // angles, gave another pixel.
