@@ -173,7 +173,7 @@ case $kind in
     [[ -x $work/$top/rosterly ]] || fail "rosterly is not executable"
     expect_libraries_found "$top/rosterly"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      dat/names.bak
+      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."'
     ;;
   rosterly-windows)
     top=$(basename "$kit" .zip)
@@ -191,7 +191,8 @@ case $kind in
     done
     [[ $imports == *USER32.DLL* ]] || fail "rosterly.exe imports no USER32.DLL: $imports"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      'dat\names.bak'
+      'dat\names.bak' '"File not found."' '"The names were not saved to dat\names.dat: File access denied."' \
+      '"Read-only"'
     ;;
   *)
     echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc]" >&2
