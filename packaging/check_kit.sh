@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Opens a kit and checks what a user will find in it:
-#   check_kit.sh dialwork <kit.zip> <check_exports.cmake>
+#   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
 #   check_kit.sh rosterly <kit.tar.gz>
 #   check_kit.sh rosterly-windows <kit.zip>
-# Fails, saying why, on a missing or extra file, a library of the wrong kind,
-# other exported names than the eight entry points, or a runtime library that
-# cannot be found.
+# Fails, saying why, on a missing or extra file, a kit without its top folder
+# or licence, a library of the wrong kind or with debug information, other
+# exported names than the eight entry points, a runtime library that cannot
+# be found, checksums that do not match, or a guide that does not say what
+# the files are.
 set -euo pipefail
 
 kind=$1
 kit=$(realpath -m "$2")
+# The version, from the kit's name: agsdialwork-1.2.3.zip, rosterly-1.2.3-....
+version=$(basename "$kit" | sed -E 's/^[a-z]+-([0-9][0-9.]*[0-9])[-.].*/\1/')
 problems=0
 fail() {
   echo "FAIL: $*" >&2
@@ -70,45 +74,112 @@ expect_mentions() {
   local file=$1 word
   shift
   for word in "$@"; do
-    grep -q -- "$word" "$work/$file" || fail "$file does not mention $word"
+    grep -qF -- "$word" "$work/$file" || fail "$file does not mention $word"
   done
 }
 
+# expect_guide <file>: a guide that names its version and has no placeholder
+# left from the build.
+expect_guide() {
+  grep -qF "Version $version." "$work/$1" || fail "$1 does not say \"Version $version.\""
+  if grep -n '@[A-Z_]*@' "$work/$1"; then
+    fail "$1 has placeholders left (above)"
+  fi
+}
+
+# expect_license <file>: the project's licence.
+expect_license() {
+  cmp -s "$work/$1" "$license" || fail "$1 is not the repository's LICENSE"
+}
+
+# expect_stripped <file>: no debug information in what we ship.
+expect_stripped() {
+  if objdump -h "$work/$1" | grep -q ' \.debug_'; then
+    fail "$1 carries debug information (not stripped)"
+  fi
+}
+
+# expect_newest_glibc <file> <version>: the newest GLIBC_ symbol version the
+# library asks for, which the guide states.
+expect_newest_glibc() {
+  local newest
+  newest=$(objdump -T "$work/$1" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -1)
+  [[ $newest == "$2" ]] || fail "$1 needs ${newest:-no glibc}, the guide says $2"
+}
+
 functions=(HourX HourY MinX MinY HourXs HourYs MinXs MinYs)
+license=$(dirname "$(realpath "$0")")/../LICENSE
 
 case $kind in
   dialwork)
     check_exports=$(realpath "$3")
-    expect_files agsdialwork.dll Windows/x64/agsdialwork.dll Linux/lib64/libagsdialwork.so \
-                 Linux/lib32/libagsdialwork.so agsdialwork-header.txt agsdialwork-guide.txt
-    expect_format agsdialwork.dll pei-i386
-    expect_format Windows/x64/agsdialwork.dll pei-x86-64
-    expect_format Linux/lib64/libagsdialwork.so elf64-x86-64
-    expect_format Linux/lib32/libagsdialwork.so elf32-i386
-    expect_exports agsdialwork.dll objdump
-    expect_exports Windows/x64/agsdialwork.dll objdump
-    expect_exports Linux/lib64/libagsdialwork.so nm
-    expect_libraries_found Linux/lib64/libagsdialwork.so
-    expect_exports Linux/lib32/libagsdialwork.so nm
-    expect_32bit_libraries_found Linux/lib32/libagsdialwork.so
-    for f in "${functions[@]}"; do
-      grep -q "^import int $f (" "$work/agsdialwork-header.txt" || fail "the script header does not import $f"
+    example=$(realpath "$4")
+    top=$(basename "$kit" .zip)
+    expect_files "$top/agsdialwork.dll" "$top/Windows/x64/agsdialwork.dll" "$top/Linux/lib64/libagsdialwork.so" \
+                 "$top/Linux/lib32/libagsdialwork.so" "$top/agsdialwork.ash" "$top/agsdialwork-guide.txt" \
+                 "$top/LICENSE.txt" "$top/SHA256SUMS"
+    cd "$work/$top"
+    # Every other file, each once, and each as packed.
+    listed=$(sed -E 's/^[0-9a-f]{64}  //' SHA256SUMS | sort)
+    present=$(find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
+    [[ $listed == "$present" ]] || fail "SHA256SUMS lists"$'\n'"$listed"$'\n'"but the kit holds"$'\n'"$present"
+    sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not match the files (above)"
+    cd - >/dev/null
+    expect_format "$top/agsdialwork.dll" pei-i386
+    expect_format "$top/Windows/x64/agsdialwork.dll" pei-x86-64
+    expect_format "$top/Linux/lib64/libagsdialwork.so" elf64-x86-64
+    expect_format "$top/Linux/lib32/libagsdialwork.so" elf32-i386
+    for library in agsdialwork.dll Windows/x64/agsdialwork.dll Linux/lib64/libagsdialwork.so \
+                   Linux/lib32/libagsdialwork.so; do
+      expect_stripped "$top/$library"
     done
-    [[ $(wc -l <"$work/agsdialwork-header.txt") == 8 ]] || fail "the script header is not eight lines"
-    expect_mentions agsdialwork-guide.txt "${functions[@]}" "Use plugin" Linux/lib64 Linux/lib32 Windows/x64
+    expect_exports "$top/agsdialwork.dll" objdump
+    expect_exports "$top/Windows/x64/agsdialwork.dll" objdump
+    expect_exports "$top/Linux/lib64/libagsdialwork.so" nm
+    expect_libraries_found "$top/Linux/lib64/libagsdialwork.so"
+    expect_exports "$top/Linux/lib32/libagsdialwork.so" nm
+    expect_32bit_libraries_found "$top/Linux/lib32/libagsdialwork.so"
+    # The header exactly as the plug-in hands it to the editor.
+    header=$work/$top/agsdialwork.ash
+    [[ $(wc -c <"$header") == 264 ]] || fail "agsdialwork.ash is $(wc -c <"$header") bytes, not 264"
+    [[ $(grep -c $'\r$' "$header") == 8 && $(wc -l <"$header") == 8 ]] ||
+      fail "agsdialwork.ash is not eight lines, each ending in CR LF"
+    for f in "${functions[@]}"; do
+      grep -q "^import int $f (" "$header" || fail "agsdialwork.ash does not import $f"
+    done
+    guide=$top/agsdialwork-guide.txt
+    expect_guide "$guide"
+    expect_license "$top/LICENSE.txt"
+    expect_mentions "$guide" "${functions[@]}" '"Use this plugin"' "Brackwater Analog Clock DLL (agsdialwork.dll)" \
+      '"Plugin properties..."' "Proprio io." "Realizzata da Tobrin." 'Linux\lib32' 'Linux\lib64' \
+      'Compiled\Linux\data\lib32' 'Compiled\Linux\data\lib64' 'Compiled\Linux\data\ags64' Windows/x64 \
+      agsdialwork.ash SHA256SUMS LICENSE.txt '"Repeatedly execute"' DynamicSprite room_RepExec \
+      '"Linux: plugin libagsdialwork.so is missing' '"Linux: plugin libagsdialwork.so not found for any arch."' \
+      '"Engine interface is too old, need newer version of AGS."' "unresolved import" Unblock
+    expect_newest_glibc "$top/Linux/lib64/libagsdialwork.so" \
+      "$(sed -n 's|^ *Linux/lib64/libagsdialwork.so *\(GLIBC_[0-9.]*\).*|\1|p' "$work/$guide")"
+    expect_newest_glibc "$top/Linux/lib32/libagsdialwork.so" \
+      "$(sed -n 's|^ *Linux/lib32/libagsdialwork.so *\(GLIBC_[0-9.]*\).*|\1|p' "$work/$guide")"
+    # The example in the guide is the example script file, which compiles.
+    indented=$(sed 's/^./  &/' "$example")
+    [[ $(<"$work/$guide") == *"$indented"* ]] || fail "the guide's example differs from $(basename "$example")"
     ;;
   rosterly)
     top=$(basename "$kit" .tar.gz)
-    expect_files "$top/rosterly" "$top/README.txt"
+    expect_files "$top/rosterly" "$top/README.txt" "$top/LICENSE"
+    expect_license "$top/LICENSE"
+    expect_guide "$top/README.txt"
     expect_format "$top/rosterly" elf64-x86-64
     [[ -x $work/$top/rosterly ]] || fail "rosterly is not executable"
     expect_libraries_found "$top/rosterly"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      dat/names.bak
+      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."'
     ;;
   rosterly-windows)
     top=$(basename "$kit" .zip)
-    expect_files "$top/rosterly.exe" "$top/README.txt"
+    expect_files "$top/rosterly.exe" "$top/README.txt" "$top/LICENSE.txt"
+    expect_license "$top/LICENSE.txt"
+    expect_guide "$top/README.txt"
     expect_format "$top/rosterly.exe" pei-i386
     # Only Windows' own DLLs: the runtime is built in.
     imports=$(objdump -p "$work/$top/rosterly.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
@@ -120,10 +191,11 @@ case $kind in
     done
     [[ $imports == *USER32.DLL* ]] || fail "rosterly.exe imports no USER32.DLL: $imports"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      'dat\\names.bak'
+      'dat\names.bak' '"File not found."' '"The names were not saved to dat\names.dat: File access denied."' \
+      '"Read-only"'
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc]" >&2
     exit 2
     ;;
 esac
