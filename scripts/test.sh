@@ -132,7 +132,7 @@ for preset in "${presets[@]}"; do
       stage_times+=("$(printf '%-24s %6d s (beside the builds)' "wine32 prefix:" $((SECONDS - prefix_start)))")
       cat "$prefix_log"
       if ((prefix_status == 0)); then
-        echo "running the 32-bit DLL's tests in 32-bit Wine (usually about a minute a program)..."
+        echo "running the 32-bit DLL's tests in 32-bit Wine (each program's start takes a minute or more)..."
       fi
       ;;
   esac
