@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -57,22 +58,36 @@ void fitCaption(QPushButton* button)
 }
 
 // Typing stops at 20 characters, but a longer name from the file shows
-// whole: the limit follows the text down as the user deletes, never up.
-void keepLengthLimit(QLineEdit* box)
-{
-    const int limit = std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size()));
-    if (box->maxLength() <= limit)
-        return;
-    const int cursor = box->cursorPosition();
-    box->setMaxLength(limit); // this sets the text anew, moving the cursor to the end
-    box->setCursorPosition(cursor);
-}
+// whole: the limit follows the text down as the user deletes, never up. The
+// box's own maximum length stays where the name set it, since changing it
+// sets the text anew and loses the undo history and the selection; this
+// refuses the edits that would go past the lowered limit instead.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(QLineEdit* box, int limit) : QValidator(box), m_limit(limit)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_limit = std::max(kTypedLengthLimit, std::min(m_limit, static_cast<int>(text.size())));
+        });
+    }
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        return input.size() > m_limit ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+};
 
 void setName(QLineEdit* box, const QString& name)
 {
-    box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
+    const int limit = std::max(kTypedLengthLimit, static_cast<int>(name.size()));
+    const QValidator* previous = box->validator();
+    box->setMaxLength(limit);
+    box->setValidator(new LengthLimit(box, limit));
+    delete previous;
     box->setText(name);
-    keepLengthLimit(box);
     box->setCursorPosition(0); // a name wider than its box shows its start
 }
 
@@ -182,7 +197,6 @@ void TForm1::makeBox(int slot)
     box->setGeometry(slot <= kSlotsPerColumn ? 40 : 240, 32 * row, kBoxWidth,
                      box->sizeHint().height());
     box->setMaxLength(kTypedLengthLimit);
-    connect(box, &QLineEdit::textChanged, box, [box] { keepLengthLimit(box); });
     setTabOrder(m_lastInTabOrder, box);
     m_lastInTabOrder = box;
     box->show();

@@ -231,6 +231,32 @@ TEST_F(Window, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
     EXPECT_EQ(longBox->text().toStdString(), "Abcdefghi0123stuvwxy");
 }
 
+// Deleting from a name longer than typing allows lowers the limit; that
+// must not reset the box's undo history or selection.
+TEST_F(Window, ShorteningALongNameKeepsUndoAndTheSelection)
+{
+    const std::string name25 = "Abcdefghijklmnopqrstuvwxy";
+    openWith(crlfFile("H", {"*" + name25}));
+    QLineEdit* longBox = box(1);
+
+    longBox->setSelection(3, 4);
+    QTest::keyClick(longBox, Qt::Key_Delete);
+    EXPECT_EQ(longBox->text().toStdString(), "Abchijklmnopqrstuvwxy");
+    EXPECT_EQ(longBox->cursorPosition(), 3);
+    EXPECT_TRUE(longBox->isUndoAvailable());
+    QTest::keyClick(longBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(longBox->text().toStdString(), name25);
+
+    longBox->setCursorPosition(5);
+    QTest::keyClick(longBox, Qt::Key_Backspace);
+    longBox->setSelection(2, 3);
+    QTest::keyClick(longBox, Qt::Key_Backspace);
+    EXPECT_EQ(longBox->text().toStdString(), "Abghijklmnopqrstuvwxy");
+    QTest::keyClick(longBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(longBox->text().toStdString(), "Abcdfghijklmnopqrstuvwxy");
+    EXPECT_EQ(longBox->selectedText().toStdString(), "cdf");
+}
+
 TEST_F(Window, WithoutANamesFileSaysFileNotFoundAndMakesNoBoxes)
 {
     open();
