@@ -54,6 +54,7 @@ BoxNames boxesOf(const std::vector<std::u16string>& names)
 std::vector<std::u16string> decoded(const std::vector<std::string>& names)
 {
     std::vector<std::u16string> text;
+    text.reserve(names.size());
     for (const auto& name : names)
         text.push_back(fromUtf8(name == "Cosmo R\xe9ville" ? "Cosmo R\xc3\xa9ville" : name));
     return text;

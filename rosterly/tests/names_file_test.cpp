@@ -173,7 +173,7 @@ void holdWithoutSharing(const wchar_t* file)
 
 class OpeningFails : public ::testing::TestWithParam<OpenFailure> {
 protected:
-    ~OpeningFails() override
+    void TearDown() override
     {
 #ifdef _WIN32
         if (g_held != INVALID_HANDLE_VALUE)

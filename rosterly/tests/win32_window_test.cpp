@@ -3,6 +3,7 @@
 
 #include "control_ids.h"
 #include "line_rule_cases.h"
+#include "version.h"
 #include "win32_driver.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,9 @@ TEST_F(ProgramFile, CarriesItsIconPortraitsAndAManifestForThemedControlsAndScali
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
               std::string::npos)
         << manifest;
+    EXPECT_NE(manifest.find("name=\"Halvercourt.Rosterly\" version=\"" ROSTERLY_VERSION ".0\""),
+              std::string::npos)
+        << "the project's version";
     EXPECT_NE(manifest.find("WindowsSettings\">false</dpiAware>"), std::string::npos);
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #ifdef _WIN32
@@ -36,7 +37,7 @@ std::optional<char16_t> systemCharacter(unsigned char byte)
     return static_cast<char16_t>(character);
 #else
     const iconv_t converter = ::iconv_open("UTF-16LE", "CP1252");
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(converter) == -1)
         return std::nullopt;
     char in = static_cast<char>(byte);
     std::array<unsigned char, 4> out{};
