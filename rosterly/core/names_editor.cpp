@@ -2,9 +2,15 @@
 
 #include "io_error.h"
 #include "names_writer.h"
+#include "version.h"
+#include "window_layout.h"
 #include "windows_1252.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace rosterly {
 
@@ -33,6 +39,27 @@ std::u16string describe(const std::exception& failure)
     return fromUtf8(failure.what());
 }
 
+// The text with each {field} replaced by its value.
+std::u16string fillIn(std::u16string_view text,
+                      std::initializer_list<std::pair<std::u16string_view, std::u16string>> fields)
+{
+    std::u16string filled(text);
+    for (const auto& [field, value] : fields)
+        for (auto at = filled.find(field); at != std::u16string::npos;
+             at = filled.find(field, at + value.size()))
+            filled.replace(at, field.size(), value);
+    return filled;
+}
+
+// Why a save refuses, writing nothing.
+// clang-format off
+constexpr std::u16string_view kNoneLoaded = u"No names were loaded, so saving would lose them all. Nothing was saved.";
+constexpr std::u16string_view kOneLoaded = u"Only {loaded} of the {slots} names was loaded, so saving would lose the others. Nothing was saved.";
+constexpr std::u16string_view kSomeLoaded = u"Only {loaded} of the {slots} names were loaded, so saving would lose the others. Nothing was saved.";
+constexpr std::u16string_view kUnstorable = u"The name of suspect {slot} holds \u201c{character}\u201d, a character the game's names file cannot store. Nothing was saved.";
+constexpr std::u16string_view kLineBreaking = u"The name of suspect {slot} holds a carriage return or Ctrl-Z character, which would break the names file. Nothing was saved.";
+// clang-format on
+
 } // namespace
 
 NamesEditor::NamesEditor()
@@ -40,44 +67,64 @@ NamesEditor::NamesEditor()
     m_markers.fill('*');
 }
 
-void NamesEditor::load(NameBoxes& boxes)
+void NamesEditor::startLoading()
 {
-    NamesReader reader;
-    reader.open();
-    m_heading = reader.nextLine();
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        const std::string line = reader.nextLine();
-        m_markers[static_cast<std::size_t>(slot - 1)] = slotMarker(line);
-        boxes.makeBox(slot);
-        boxes.setBoxText(slot, decodeWindows1252(slotName(line)));
-    }
-    reader.close();
+    m_nextSlot = 0;
+    m_reader.open();
+    m_heading = m_reader.nextLine();
+    m_nextSlot = 1;
 }
 
-Notice NamesEditor::save(const NameBoxes& boxes)
+std::u16string NamesEditor::nextName()
+{
+    if (m_nextSlot < 1 || m_nextSlot > kSlotCount)
+        throw std::logic_error("nextName without a slot left to load");
+    const std::string line = m_reader.nextLine();
+    m_markers[static_cast<std::size_t>(m_nextSlot - 1)] = slotMarker(line);
+    ++m_nextSlot;
+    return decodeWindows1252(slotName(line));
+}
+
+void NamesEditor::finishLoading()
+{
+    m_nextSlot = 0;
+    m_reader.close();
+}
+
+Loaded NamesEditor::load()
+{
+    Loaded loaded;
+    try {
+        startLoading();
+        for (int slot = 1; slot <= kSlotCount; ++slot)
+            loaded.names.push_back(nextName());
+        finishLoading();
+    } catch (const std::exception& failure) {
+        loaded.failure = loadFailure(failure);
+    }
+    return loaded;
+}
+
+Notice NamesEditor::save(const BoxNames& boxes)
 {
     try {
-        int made = 0;
-        for (int slot = 1; slot <= kSlotCount; ++slot)
-            made += boxes.hasBox(slot) ? 1 : 0;
+        const auto made = static_cast<int>(std::count_if(
+            boxes.begin(), boxes.end(), [](const auto& name) { return name.has_value(); }));
+        if (made == 0)
+            return error(std::u16string(kNoneLoaded));
         if (made < kSlotCount)
-            return error(
-                u"Only " + number(made) + u" of the " + number(kSlotCount)
-                + u" names were loaded, so saving would lose the others. Nothing was saved.");
+            return error(fillIn(made == 1 ? kOneLoaded : kSomeLoaded,
+                                {{u"{loaded}", number(made)}, {u"{slots}", number(kSlotCount)}}));
         std::array<std::string, kSlotCount> names;
         for (int slot = 1; slot <= kSlotCount; ++slot) {
-            const std::u16string text = boxes.boxText(slot);
+            const std::u16string& text = *boxes[static_cast<std::size_t>(slot - 1)];
             const auto bytes = encodeWindows1252(text);
             if (!bytes)
-                return error(u"The name of suspect " + number(slot) + u" holds \u201c"
-                             + firstUnencodable(text)
-                             + u"\u201d, a character the game's names file cannot store. Nothing "
-                               u"was saved.");
-            if (!fitsOnALine(*bytes))
                 return error(
-                    u"The name of suspect " + number(slot)
-                    + u" holds a carriage return or Ctrl-Z character, which would break the names "
-                      u"file. Nothing was saved.");
+                    fillIn(kUnstorable,
+                           {{u"{slot}", number(slot)}, {u"{character}", firstUnencodable(text)}}));
+            if (!fitsOnALine(*bytes))
+                return error(fillIn(kLineBreaking, {{u"{slot}", number(slot)}}));
             names[static_cast<std::size_t>(slot - 1)] = *bytes;
         }
         replaceFile(kSavedNamesFile, formatNamesFile(m_heading, m_markers, names),
@@ -90,22 +137,17 @@ Notice NamesEditor::save(const NameBoxes& boxes)
     }
 }
 
-std::optional<Notice> NamesEditor::revert(NameBoxes& boxes)
+std::variant<SlotNames, Notice> NamesEditor::revert()
 {
     try {
         const NamesFile original = readNamesFile(kOriginalNamesFile);
-        std::array<std::u16string, kSlotCount> names;
+        SlotNames names;
         for (std::size_t i = 0; i < kSlotCount; ++i)
             names[i] = decodeWindows1252(slotName(original.lines[i]));
         m_heading = original.heading;
-        for (int slot = 1; slot <= kSlotCount; ++slot) {
-            const auto i = static_cast<std::size_t>(slot - 1);
+        for (std::size_t i = 0; i < kSlotCount; ++i)
             m_markers[i] = slotMarker(original.lines[i]);
-            if (!boxes.hasBox(slot))
-                boxes.makeBox(slot);
-            boxes.setBoxText(slot, names[i]);
-        }
-        return std::nullopt;
+        return names;
     } catch (const std::exception& failure) {
         return error(u"The original names could not be read from " + shown(kOriginalNamesFile)
                      + u": " + describe(failure));
@@ -114,17 +156,24 @@ std::optional<Notice> NamesEditor::revert(NameBoxes& boxes)
 
 Notice NamesEditor::about()
 {
+    // clang-format off
+    static constexpr std::u16string_view kText =
+        u"Rosterly {version}\n"
+        u"\n"
+        u"Rosterly shows the sixteen suspects of Halvercourt, each portrait with the name the game gives them, and lets you rename them.\n"
+        u"\n"
+        u"\u201c{save}\u201d writes the names in the boxes to {saved}, which the game then uses, and keeps the names it held before in {backup}. "
+        u"\u201c{revert}\u201d puts the game's own names back in the boxes; save to keep them. "
+        u"\u201c{exit}\u201d leaves without saving.";
+    // clang-format on
     return {Notice::Kind::kInformation,
-            u"Rosterly shows the sixteen suspects of Halvercourt, each portrait with the name the "
-            u"game gives "
-            u"them, and lets you rename them.\n\n\u201cSave current names.\u201d writes the names "
-            u"in the boxes to "
-                + shown(kSavedNamesFile)
-                + u", which the game then uses, and keeps the names it held before in "
-                + shown(kBackupNamesFile)
-                + u". \u201cRevert to original names.\u201d puts the game's own names back in the "
-                  u"boxes; save to "
-                  u"keep them. \u201cExit\u201d leaves without saving."};
+            fillIn(kText,
+                   {{u"{version}", fromUtf8(ROSTERLY_VERSION)},
+                    {u"{save}", std::u16string(layout::kSalva.caption)},
+                    {u"{saved}", shown(kSavedNamesFile)},
+                    {u"{backup}", shown(kBackupNamesFile)},
+                    {u"{revert}", std::u16string(layout::kAnnulla.caption)},
+                    {u"{exit}", std::u16string(layout::kButton1.caption)}})};
 }
 
 Notice NamesEditor::loadFailure(const std::exception& failure)

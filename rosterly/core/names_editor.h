@@ -7,21 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace rosterly {
-
-// The name boxes of a window, by slot 1 to 16. A window implements this so
-// that what its buttons do lives here, the same for every toolkit.
-class NameBoxes {
-public:
-    virtual ~NameBoxes() = default;
-    virtual bool hasBox(int slot) const = 0;
-    // Creates the slot's box, empty, in its place and next in the tab order.
-    virtual void makeBox(int slot) = 0;
-    virtual std::u16string boxText(int slot) const = 0;
-    // Shows the text whole, even when it is longer than typing allows.
-    virtual void setBoxText(int slot, std::u16string_view text) = 0;
-};
 
 // What a window shows in a message box titled with the application's title.
 struct Notice {
@@ -32,29 +21,49 @@ struct Notice {
 
 // The application's title: the About and error boxes' caption.
 inline constexpr std::u16string_view kApplicationTitle = u"Rosterly";
-inline constexpr std::u16string_view kWindowCaption = u"Rosterly For Halvercourt";
 
-// Loading, saving and reverting the names shown in a window's boxes. Keeps
-// the heading and each slot's marker, so that a save writes them back.
+// A name for each slot, from slot 1.
+using SlotNames = std::array<std::u16string, kSlotCount>;
+// What a window's boxes hold, by slot; nothing where a slot has no box.
+using BoxNames = std::array<std::optional<std::u16string>, kSlotCount>;
+
+// What loading gave: the names of the slots read, from slot 1, and what
+// stopped the reading early, if anything. The slots after the names read
+// got no box.
+struct Loaded {
+    std::vector<std::u16string> names;
+    std::optional<Notice> failure;
+};
+
+// Loading, saving and reverting the names a window shows. Keeps the heading
+// and each slot's marker, so that a save writes them back. Windows hand it
+// the boxes' texts and put back what it gives; it knows no toolkit.
 class NamesEditor {
 public:
     NamesEditor();
 
-    // Opens the chosen names file, skips the heading and for each slot reads
-    // its line, then makes and fills its box; closes the file. Throws what
-    // the reading throws, leaving the boxes made so far.
-    void load(NameBoxes& boxes);
+    // Loading one slot at a time, so that a window can make each box as soon
+    // as its line is read. startLoading opens the chosen names file and skips
+    // its heading; nextName reads the next slot's line (from slot 1) and
+    // gives its name; finishLoading closes the file. Each throws what the
+    // reading throws (IoError, LineTooLong) and nothing is read after that.
+    void startLoading();
+    std::u16string nextName();
+    void finishLoading();
+
+    // All of the above in one: the names read until the end or a failure.
+    Loaded load();
 
     // Writes the sixteen names to dat/names.dat, keeping the heading and the
     // markers and the file replaced as dat/names.bak. Refuses, writing
-    // nothing, when a box is missing or a name has a character the file
+    // nothing, when a slot has no box or a name has a character the file
     // cannot store or one that would break its lines. Never throws.
-    Notice save(const NameBoxes& boxes);
+    Notice save(const BoxNames& names);
 
-    // Puts brackwater.dat's names in the boxes, making the missing ones, and
-    // takes its heading and markers for the next save. On failure the boxes
-    // stay as they were and the notice says why. Never throws.
-    std::optional<Notice> revert(NameBoxes& boxes);
+    // brackwater.dat's names, for every slot, whose heading and markers the
+    // next save takes; or, when it cannot be read, the notice that says why
+    // (and the heading and markers stay). Never throws.
+    std::variant<SlotNames, Notice> revert();
 
     static Notice about();
 
@@ -64,6 +73,8 @@ public:
 private:
     std::string m_heading;
     std::array<char, kSlotCount> m_markers{};
+    NamesReader m_reader;
+    int m_nextSlot = 0;
 };
 
 // The text of UTF-8 bytes as UTF-16; a malformed sequence shows as U+FFFD.

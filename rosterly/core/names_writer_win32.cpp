@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace rosterly {
 
@@ -42,17 +43,18 @@ private:
     HANDLE m_handle;
 };
 
-// A new file beside the target, opened without delete sharing so that no
-// other save can take it for a leftover while it is written. Removed unless
-// committed.
+// A new file beside the target, open without delete sharing until it is in
+// its place, so that no other save can take it for a leftover. Removed
+// unless committed.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::filesystem::path& target)
     {
         for (int attempt = 0;; ++attempt) {
             m_name = temporaryName(target);
-            HANDLE handle = ::CreateFileW(m_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+            // DELETE access lets the file be renamed through this handle.
+            HANDLE handle = ::CreateFileW(m_name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle != INVALID_HANDLE_VALUE) {
                 m_file.reset(handle);
                 return;
@@ -82,17 +84,25 @@ public:
         }
     }
 
-    // Flushes the bytes to disk and moves the file to its place.
+    // Flushes the bytes to disk and moves the file to its place, through its
+    // own handle: it stays held until it is there.
     void commit(const std::filesystem::path& place)
     {
         if (!::FlushFileBuffers(m_file.get()))
             throw IoError(lastError());
-        if (!m_file.close())
-            throw IoError(lastError());
-        if (!::MoveFileExW(m_name.c_str(), place.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const std::wstring name = std::filesystem::absolute(place).wstring();
+        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::copy(name.begin(), name.end(), rename->FileName);
+        rename->FileName[name.size()] = L'\0';
+        if (!::SetFileInformationByHandle(m_file.get(), FileRenameInfo, rename,
+                                          static_cast<DWORD>(buffer.size())))
             throw IoError(lastError());
         m_committed = true;
+        m_file.close();
     }
 
 private:
@@ -131,6 +141,55 @@ void removeLeftovers(const std::filesystem::path& target)
     ::FindClose(search);
 }
 
+// "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...": the forms
+// every call takes.
+std::wstring withoutLongPathPrefix(const std::wstring& path)
+{
+    constexpr std::wstring_view kPrefix = L"\\\\?\\";
+    constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+    if (path.starts_with(kUncPrefix))
+        return L"\\\\" + path.substr(kUncPrefix.size());
+    if (path.starts_with(kPrefix))
+        return path.substr(kPrefix.size());
+    return path;
+}
+
+// The file a symbolic link (or a chain of them) ends at, so that the link
+// stays and its target gets the new content; the target itself when it is
+// a plain file or does not exist yet. Opening the file follows the links,
+// whatever kind they are (Wine's are the host's own).
+std::filesystem::path resolveLinks(const std::filesystem::path& target)
+{
+    Handle file(::CreateFileW(target.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        const int error = lastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return target; // what stands there is reported when it is replaced
+        // A name that lists but cannot be opened is a link to nothing: left
+        // as it is rather than replaced by a file.
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW(target.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return target;
+        ::FindClose(search);
+        throw IoError(error);
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return target;
+        if (length < path.size()) {
+            path.resize(length);
+            return withoutLongPathPrefix(path);
+        }
+        path.resize(length);
+    }
+}
+
 void keepBackup(const std::filesystem::path& file, const std::filesystem::path& backup)
 {
     Handle old(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -157,18 +216,19 @@ void replaceFile(const std::filesystem::path& target, std::string_view bytes,
                  const std::filesystem::path& backup)
 {
     makeParentDirectory(target);
-    removeLeftovers(target);
+    const std::filesystem::path file = resolveLinks(target);
+    removeLeftovers(file);
     removeLeftovers(backup);
-    TemporaryFile fresh(target);
+    TemporaryFile fresh(file);
     fresh.write(bytes);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
     // Windows refuses to replace a read-only file; say so before touching
     // the backup, on every system that runs this.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         throw IoError(ERROR_ACCESS_DENIED);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        keepBackup(target, backup);
-    fresh.commit(target);
+        keepBackup(file, backup);
+    fresh.commit(file);
 }
 
 } // namespace rosterly

@@ -1,5 +1,7 @@
 #include "unit1.h"
 
+#include "window_layout.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -17,21 +20,26 @@ std::array<QPointer<QLineEdit>, 8> RightNames;
 
 namespace {
 
-constexpr int kSlotsPerColumn = 8;
-constexpr int kTypedLengthLimit = 20;
-constexpr int kBoxWidth = 121;
+using rosterly::kSlotCount;
+using namespace rosterly::layout;
 
 QPointer<QLineEdit>& boxElement(int slot)
 {
-    auto& column = slot <= kSlotsPerColumn ? LeftNames : RightNames;
-    return column[static_cast<std::size_t>((slot - 1) % kSlotsPerColumn)];
+    auto& column = inLeftColumn(slot) ? LeftNames : RightNames;
+    return column[static_cast<std::size_t>(rowOf(slot) - 1)];
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect place)
+QString toQString(std::u16string_view text)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* makeButton(QWidget* parent, const Button& layout)
+{
+    auto* button = new QPushButton(toQString(layout.caption), parent);
+    button->setObjectName(QLatin1String(layout.name));
+    button->setGeometry(layout.place.left, layout.place.top, layout.place.width,
+                        layout.place.height);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -57,28 +65,37 @@ void fitCaption(QPushButton* button)
 }
 
 // Typing stops at 20 characters, but a longer name from the file shows
-// whole: the limit follows the text down as the user deletes, never up.
-void keepLengthLimit(QLineEdit* box)
-{
-    const int limit = std::max<int>(kTypedLengthLimit, static_cast<int>(box->text().size()));
-    if (box->maxLength() <= limit)
-        return;
-    const int cursor = box->cursorPosition();
-    box->setMaxLength(limit); // this sets the text anew, moving the cursor to the end
-    box->setCursorPosition(cursor);
-}
+// whole: the limit follows the text down as the user deletes, never up. The
+// box's own maximum length stays where the name set it, since changing it
+// sets the text anew and loses the undo history and the selection; this
+// refuses the edits that would go past the lowered limit instead.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(QLineEdit* box, int limit) : QValidator(box), m_limit(limit)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_limit = std::max(kTypedLengthLimit, std::min(m_limit, static_cast<int>(text.size())));
+        });
+    }
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        return input.size() > m_limit ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+};
 
 void setName(QLineEdit* box, const QString& name)
 {
-    box->setMaxLength(std::max<int>(kTypedLengthLimit, static_cast<int>(name.size())));
+    const int limit = std::max(kTypedLengthLimit, static_cast<int>(name.size()));
+    const QValidator* previous = box->validator();
+    box->setMaxLength(limit);
+    box->setValidator(new LengthLimit(box, limit));
+    delete previous;
     box->setText(name);
-    keepLengthLimit(box);
     box->setCursorPosition(0); // a name wider than its box shows its start
-}
-
-QString toQString(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -91,8 +108,8 @@ TForm1::TForm1(QWidget* parent)
     // FormCreate runs inside the constructor; Form1 already names the window then.
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(toQString(rosterly::kWindowCaption));
-    setFixedSize(406, 399);
+    setWindowTitle(toQString(kWindowCaption));
+    setFixedSize(kClientWidth, kClientHeight);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::black);
     setPalette(colours);
@@ -111,24 +128,22 @@ TForm1::TForm1(QWidget* parent)
     font.setPixelSize(11);
     setFont(font);
 
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
         auto* image = new QLabel(this);
         image->setObjectName(QStringLiteral("Image%1").arg(slot));
         image->setAccessibleName(QStringLiteral("Portrait of suspect %1").arg(slot));
         const QPixmap portrait(
             QStringLiteral(":/portraits/suspect%1.jpg").arg(slot, 2, 10, QLatin1Char('0')));
         image->setPixmap(portrait);
-        const int row = (slot - 1) % kSlotsPerColumn;
-        image->setGeometry(slot <= kSlotsPerColumn ? 8 : 208, 24 + 32 * row, portrait.width(),
-                           portrait.height());
+        const Place place = portraitPlace(slot);
+        image->setGeometry(place.left, place.top, portrait.width(), portrait.height());
         images[static_cast<std::size_t>(slot - 1)] = image;
     }
 
-    Salva = makeButton(this, "Salva", QStringLiteral("Save current names."), {16, 312, 121, 41});
-    Annulla = makeButton(this, "Annulla", QStringLiteral("Revert to original names."),
-                         {144, 312, 121, 41});
-    Button1 = makeButton(this, "Button1", QStringLiteral("Exit"), {272, 312, 121, 41});
-    Button2 = makeButton(this, "Button2", QStringLiteral("About..."), {16, 360, 377, 25});
+    Salva = makeButton(this, kSalva);
+    Annulla = makeButton(this, kAnnulla);
+    Button1 = makeButton(this, kButton1);
+    Button2 = makeButton(this, kButton2);
     for (QPushButton* button : {Salva, Annulla, Button1, Button2})
         fitCaption(button);
     setTabOrder(Salva, Annulla);
@@ -160,17 +175,13 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    m_editor.load(*this);
-}
-
-QLineEdit* TForm1::boxForSlot(int slot) const
-{
-    return boxElement(slot);
-}
-
-bool TForm1::hasBox(int slot) const
-{
-    return boxForSlot(slot) != nullptr;
+    m_editor.startLoading();
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const std::u16string name = m_editor.nextName();
+        makeBox(slot);
+        setName(boxElement(slot), toQString(name));
+    }
+    m_editor.finishLoading();
 }
 
 void TForm1::makeBox(int slot)
@@ -178,36 +189,36 @@ void TForm1::makeBox(int slot)
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("NameBox%1").arg(slot));
     box->setAccessibleName(QStringLiteral("Suspect %1").arg(slot));
-    const int row = slot <= kSlotsPerColumn ? slot : slot - kSlotsPerColumn;
-    box->setGeometry(slot <= kSlotsPerColumn ? 40 : 240, 32 * row, kBoxWidth,
-                     box->sizeHint().height());
+    box->setGeometry(boxLeft(slot), boxTop(slot), kBoxWidth, box->sizeHint().height());
     box->setMaxLength(kTypedLengthLimit);
-    connect(box, &QLineEdit::textChanged, box, [box] { keepLengthLimit(box); });
     setTabOrder(m_lastInTabOrder, box);
     m_lastInTabOrder = box;
     box->show();
     boxElement(slot) = box;
 }
 
-std::u16string TForm1::boxText(int slot) const
-{
-    return boxForSlot(slot)->text().toStdU16String();
-}
-
-void TForm1::setBoxText(int slot, std::u16string_view text)
-{
-    setName(boxForSlot(slot), toQString(text));
-}
-
 void TForm1::SalvaClick()
 {
-    showNotice(m_editor.save(*this), "SavedBox");
+    rosterly::BoxNames names;
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        if (const QLineEdit* box = boxElement(slot))
+            names[static_cast<std::size_t>(slot - 1)] = box->text().toStdU16String();
+    showNotice(m_editor.save(names), "SavedBox");
 }
 
 void TForm1::AnnullaClick()
 {
-    if (const auto notice = m_editor.revert(*this))
-        showNotice(*notice, nullptr);
+    const auto reverted = m_editor.revert();
+    if (const auto* failure = std::get_if<rosterly::Notice>(&reverted)) {
+        showNotice(*failure, nullptr);
+        return;
+    }
+    const auto& names = std::get<rosterly::SlotNames>(reverted);
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (!boxElement(slot))
+            makeBox(slot);
+        setName(boxElement(slot), toQString(names[static_cast<std::size_t>(slot - 1)]));
+    }
 }
 
 void TForm1::Button1Click()

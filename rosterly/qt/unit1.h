@@ -6,8 +6,6 @@
 #include <QWidget>
 
 #include <array>
-#include <string>
-#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +14,7 @@ class QPushButton;
 // The main window: the sixteen portraits, a name box beside each, and the
 // buttons that save, revert, exit and tell what the program is. What the
 // buttons do is the names editor's; the window builds and connects controls.
-class TForm1 : public QWidget, public rosterly::NameBoxes {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -42,13 +40,9 @@ public:
     void Button1Click();
     void Button2Click();
 
-    bool hasBox(int slot) const override;
-    void makeBox(int slot) override;
-    std::u16string boxText(int slot) const override;
-    void setBoxText(int slot, std::u16string_view text) override;
-
 private:
-    QLineEdit* boxForSlot(int slot) const;
+    // Creates the slot's box, empty, in its place and last in the tab order.
+    void makeBox(int slot);
     void showNotice(const rosterly::Notice& notice, const char* informationName);
 
     QWidget* m_lastInTabOrder;

@@ -9,6 +9,12 @@
 namespace rosterly {
 namespace {
 
+#ifdef _WIN32
+constexpr int kNotFound = 2;
+#else
+constexpr int kNotFound = ENOENT;
+#endif
+
 struct MessageCase {
     int errorNumber;
     const char* message;
@@ -28,6 +34,14 @@ TEST_P(IoErrorMessage, NamesTheFailureByItsNumber)
     EXPECT_STREQ(error.what(), GetParam().message);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Numbers, IoErrorMessage,
+                         ::testing::Values(MessageCase{2, "File not found"},
+                                           MessageCase{3, "Invalid filename"},
+                                           MessageCase{4, "Too many open files"},
+                                           MessageCase{5, "File access denied"},
+                                           MessageCase{32, "I/O error 32"}));
+#else
 INSTANTIATE_TEST_SUITE_P(Numbers, IoErrorMessage,
                          ::testing::Values(MessageCase{ENOENT, "File not found"},
                                            MessageCase{ENOTDIR, "Invalid filename"},
@@ -39,10 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Numbers, IoErrorMessage,
                                            MessageCase{EISDIR, "File access denied"},
                                            MessageCase{EIO, "I/O error 5"},
                                            MessageCase{EBUSY, "I/O error 16"}));
+#endif
 
 TEST(IoError, PutsItsContextBeforeTheFixedText)
 {
-    EXPECT_STREQ(IoError(ENOENT, "Could not read x: ").what(), "Could not read x: File not found");
+    EXPECT_STREQ(IoError(kNotFound, "Could not read x: ").what(),
+                 "Could not read x: File not found");
 }
 
 struct FullStopCase {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace rosterly {
@@ -153,8 +158,29 @@ struct OpenFailure {
     const char* message;
 };
 
+#ifdef _WIN32
+// A file held by another program that shares nothing, as a game or editor
+// may; let go at the end of each test.
+HANDLE g_held = INVALID_HANDLE_VALUE;
+
+void holdWithoutSharing(const wchar_t* file)
+{
+    g_held
+        = ::CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(g_held, INVALID_HANDLE_VALUE);
+}
+#endif
+
 class OpeningFails : public ::testing::TestWithParam<OpenFailure> {
 protected:
+    void TearDown() override
+    {
+#ifdef _WIN32
+        if (g_held != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(g_held, INVALID_HANDLE_VALUE));
+#endif
+    }
+
     ScratchDirectory m_directory;
 };
 
@@ -172,37 +198,61 @@ TEST_P(OpeningFails, WithTheSystemsNumberAndTheFixedMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpeningFails,
-    ::testing::Values(
-        OpenFailure{"no_file_at_all", [] {}, ENOENT, "File not found"},
-        OpenFailure{"original_unreadable",
-                    [] {
-                        writeFile("brackwater.dat", "H\r\n");
-                        std::filesystem::permissions("brackwater.dat",
-                                                     std::filesystem::perms::none);
-                    },
-                    EACCES, "File access denied"},
-        OpenFailure{"original_is_a_directory",
-                    [] { std::filesystem::create_directory("brackwater.dat"); }, EISDIR,
-                    "File access denied"},
-        // A named pipe would otherwise wait for a writer for ever.
-        OpenFailure{"saved_is_a_named_pipe",
-                    [] {
-                        std::filesystem::create_directory("dat");
-                        ASSERT_EQ(::mkfifo("dat/names.dat", 0644), 0);
-                    },
-                    EACCES, "File access denied"},
-        // The saved file was chosen, so its failure stands; the original is not tried.
-        OpenFailure{"saved_unreadable_beside_a_readable_original",
-                    [] {
-                        writeFile("brackwater.dat", "H\r\n");
-                        std::filesystem::create_directory("dat");
-                        writeFile("dat/names.dat", "H\r\n");
-                        std::filesystem::permissions("dat/names.dat", std::filesystem::perms::none);
-                    },
-                    EACCES, "File access denied"}),
-    rosterly::testing::ByLabel());
+std::vector<OpenFailure> openFailures()
+{
+#ifdef _WIN32
+    return {{"no_file_at_all", [] {}, ERROR_FILE_NOT_FOUND, "File not found"},
+            {"original_is_a_directory", [] { std::filesystem::create_directory("brackwater.dat"); },
+             ERROR_ACCESS_DENIED, "File access denied"},
+            {"original_held_without_sharing",
+             [] {
+                 writeFile("brackwater.dat", "H\r\n");
+                 holdWithoutSharing(L"brackwater.dat");
+             },
+             ERROR_SHARING_VIOLATION, "I/O error 32"},
+            // The saved file was chosen, so its failure stands; the original is not tried.
+            {"saved_held_beside_a_readable_original",
+             [] {
+                 writeFile("brackwater.dat", "H\r\n");
+                 std::filesystem::create_directory("dat");
+                 writeFile("dat/names.dat", "H\r\n");
+                 holdWithoutSharing(L"dat\\names.dat");
+             },
+             ERROR_SHARING_VIOLATION, "I/O error 32"}};
+#else
+    return {OpenFailure{"no_file_at_all", [] {}, ENOENT, "File not found"},
+            OpenFailure{"original_unreadable",
+                        [] {
+                            writeFile("brackwater.dat", "H\r\n");
+                            std::filesystem::permissions("brackwater.dat",
+                                                         std::filesystem::perms::none);
+                        },
+                        EACCES, "File access denied"},
+            OpenFailure{"original_is_a_directory",
+                        [] { std::filesystem::create_directory("brackwater.dat"); }, EISDIR,
+                        "File access denied"},
+            // A named pipe would otherwise wait for a writer for ever.
+            OpenFailure{"saved_is_a_named_pipe",
+                        [] {
+                            std::filesystem::create_directory("dat");
+                            ASSERT_EQ(::mkfifo("dat/names.dat", 0644), 0);
+                        },
+                        EACCES, "File access denied"},
+            // The saved file was chosen, so its failure stands; the original is not tried.
+            OpenFailure{"saved_unreadable_beside_a_readable_original",
+                        [] {
+                            writeFile("brackwater.dat", "H\r\n");
+                            std::filesystem::create_directory("dat");
+                            writeFile("dat/names.dat", "H\r\n");
+                            std::filesystem::permissions("dat/names.dat",
+                                                         std::filesystem::perms::none);
+                        },
+                        EACCES, "File access denied"}};
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpeningFails, ::testing::ValuesIn(openFailures()),
+                         rosterly::testing::ByLabel());
 
 TEST(SlotLine, DropsItsFirstCharacterForTheNameAndKeepsItAsTheMarker)
 {

@@ -5,13 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <filesystem>
+#include <vector>
 
 namespace rosterly {
 namespace {
@@ -20,6 +15,7 @@ using testing::FailingCase;
 using testing::listDirectory;
 using testing::PrintTo;
 using testing::readFile;
+using testing::ReplacingAFile;
 using testing::ScratchDirectory;
 using testing::Unprivileged;
 using testing::writeFile;
@@ -52,13 +48,6 @@ TEST(FitsOnALine, RefusesOnlyCarriageReturnAndCtrlZ)
     EXPECT_FALSE(fitsOnALine("A\x1a"));
 }
 
-class ReplacingAFile : public ::testing::Test {
-protected:
-    ScratchDirectory m_directory;
-    const std::filesystem::path m_target = std::filesystem::path("dat") / "names.dat";
-    const std::filesystem::path m_backup = std::filesystem::path("dat") / "names.bak";
-};
-
 TEST_F(ReplacingAFile, CreatesTheDirectoryAndWhatItWritesReadsBackByteForByte)
 {
     std::array<std::string, kSlotCount> names;
@@ -79,20 +68,6 @@ TEST_F(ReplacingAFile, CreatesTheDirectoryAndWhatItWritesReadsBackByteForByte)
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
-TEST_F(ReplacingAFile, ReplacesTheOldContentAndKeepsItsPermissions)
-{
-    std::filesystem::create_directory("dat");
-    writeFile(m_target, "old and longer content");
-    ::chmod(m_target.c_str(), 0640);
-
-    replaceFile(m_target, "new", m_backup);
-
-    EXPECT_EQ(readFile(m_target), "new");
-    struct stat info {};
-    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
 TEST_F(ReplacingAFile, KeepsTheFileItReplacesAsTheBackup)
 {
     replaceFile(m_target, "first", m_backup);
@@ -104,76 +79,6 @@ TEST_F(ReplacingAFile, KeepsTheFileItReplacesAsTheBackup)
     EXPECT_EQ(readFile(m_target), "third");
     EXPECT_EQ(readFile(m_backup), "second");
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
-}
-
-TEST_F(ReplacingAFile, GivesANewFileTheModeTheUmaskAllows)
-{
-    const mode_t previous = ::umask(027);
-    replaceFile(m_target, "new", m_backup);
-    ::umask(previous);
-
-    struct stat info {};
-    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
-TEST_F(ReplacingAFile, WritesThroughASymbolicLinkAndKeepsTheLink)
-{
-    std::filesystem::create_directories("elsewhere");
-    writeFile("elsewhere/names.dat", "old names");
-    std::filesystem::create_directory("dat");
-    std::filesystem::create_symlink("../elsewhere/names.dat", m_target);
-
-    replaceFile(m_target, "new names", m_backup);
-
-    EXPECT_TRUE(std::filesystem::is_symlink(m_target));
-    EXPECT_EQ(readFile("elsewhere/names.dat"), "new names");
-    EXPECT_EQ(readFile(m_backup), "old names");
-    EXPECT_EQ(listDirectory("elsewhere"), std::vector<std::string>{"names.dat"});
-}
-
-TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesInUseOrOthers)
-{
-    std::filesystem::create_directory("dat");
-    writeFile("dat/names.dat.rosterly-Ab12Cd", "left by a crash");
-    writeFile("dat/names.bak.rosterly-Ef34Gh", "left by a crash");
-    writeFile("dat/names.dat.rosterly-InUse1", "being written");
-    writeFile("dat/names.dat.backup", "the player's own");
-    const int inUse = ::open("dat/names.dat.rosterly-InUse1", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(inUse, 0);
-    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
-
-    replaceFile(m_target, "new", m_backup);
-    ::close(inUse);
-
-    EXPECT_EQ(
-        listDirectory("dat"),
-        (std::vector<std::string>{"names.dat", "names.dat.backup", "names.dat.rosterly-InUse1"}));
-}
-
-TEST_F(ReplacingAFile, CutShortHalfWayLeavesTheOldFileWholeAndNoTemporary)
-{
-    std::filesystem::create_directory("dat");
-    writeFile(m_target, "old names");
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto ignoring = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    std::string error;
-    try {
-        replaceFile(m_target, std::string(10000, 'n'), m_backup);
-    } catch (const IoError& failure) {
-        error = failure.what();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, ignoring);
-
-    EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
-    EXPECT_EQ(readFile(m_target), "old names");
-    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
 class ReplacingFails : public ReplacingAFile,
@@ -205,18 +110,30 @@ TEST_P(ReplacingFails, LeavesTheOldFileAndNoTemporaryBehind)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplacingFails,
-    ::testing::Values(FailingCase{"read_only_directory", testing::makeReadOnlySavedNames,
-                                  "File access denied"},
-                      FailingCase{"dat_is_a_file", [] { writeFile("dat", "not a directory"); },
-                                  "Invalid filename"},
-                      FailingCase{"target_is_a_directory",
-                                  [] { std::filesystem::create_directories("dat/names.dat"); },
-                                  "File access denied"},
-                      FailingCase{"directory_cannot_be_created", [] { testing::makeReadOnly("."); },
-                                  "File access denied"}),
-    rosterly::testing::ByLabel());
+std::vector<FailingCase> failingCases()
+{
+    std::vector<FailingCase> cases
+        = {{"dat_is_a_file", [] { writeFile("dat", "not a directory"); }, "Invalid filename"},
+           {"target_is_a_directory", [] { std::filesystem::create_directories("dat/names.dat"); },
+            "File access denied"}};
+#ifdef _WIN32
+    cases.push_back({"read_only_target",
+                     [] {
+                         std::filesystem::create_directory("dat");
+                         writeFile("dat/names.dat", "old names");
+                         testing::makeReadOnly("dat/names.dat");
+                     },
+                     "File access denied"});
+#else
+    cases.push_back({"read_only_directory", testing::makeReadOnlySavedNames, "File access denied"});
+    cases.push_back(
+        {"directory_cannot_be_created", [] { testing::makeReadOnly("."); }, "File access denied"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacingFails, ::testing::ValuesIn(failingCases()),
+                         rosterly::testing::ByLabel());
 
 } // namespace
 } // namespace rosterly

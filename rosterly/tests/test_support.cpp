@@ -6,21 +6,48 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#ifdef _WIN32
+#include <random>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace rosterly::testing {
 
 namespace {
-constexpr uid_t kNobody = 65534;
-}
 
-ScratchDirectory::ScratchDirectory() : m_previous(std::filesystem::current_path())
+#ifdef _WIN32
+std::filesystem::path makeScratchDirectory()
+{
+    std::mt19937 generator{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto path = std::filesystem::temp_directory_path()
+            / ("rosterly-test-" + std::to_string(generator()));
+        if (::CreateDirectoryW(path.c_str(), nullptr))
+            return path;
+    }
+    throw std::runtime_error("cannot make a scratch directory");
+}
+#else
+constexpr uid_t kNobody = 65534;
+
+std::filesystem::path makeScratchDirectory()
 {
     std::string pattern
         = (std::filesystem::temp_directory_path() / "rosterly-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    m_path = pattern;
+    return pattern;
+}
+#endif
+
+} // namespace
+
+ScratchDirectory::ScratchDirectory() : m_previous(std::filesystem::current_path())
+{
+    m_path = makeScratchDirectory();
     std::filesystem::permissions(m_path, std::filesystem::perms::all);
     std::filesystem::current_path(m_path);
 }
@@ -32,13 +59,19 @@ ScratchDirectory::~ScratchDirectory()
     // Give back write rights that a test took away, so everything can go.
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
+    // (On Windows a read-only file cannot be removed either.)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
-        if (entry.is_directory(ignored))
+        if (entry.is_directory(ignored) || entry.is_regular_file(ignored))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 
+#ifdef _WIN32
+// Wine gives a process no rights to drop; read-only files stand in for them.
+Unprivileged::Unprivileged() = default;
+Unprivileged::~Unprivileged() = default;
+#else
 Unprivileged::Unprivileged()
 {
     if (::geteuid() != 0)
@@ -53,6 +86,7 @@ Unprivileged::~Unprivileged()
     if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
         std::abort();
 }
+#endif
 
 void writeFile(const std::filesystem::path& file, std::string_view bytes)
 {

@@ -50,6 +50,14 @@ std::string readFile(const std::filesystem::path& file);
 // The names of the entries in a directory, sorted.
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
+// Replacing dat/names.dat, keeping dat/names.bak, in a scratch directory.
+class ReplacingAFile : public ::testing::Test {
+protected:
+    ScratchDirectory m_directory;
+    const std::filesystem::path m_target = std::filesystem::path("dat") / "names.dat";
+    const std::filesystem::path m_backup = std::filesystem::path("dat") / "names.bak";
+};
+
 // A case of a failing operation: how to set the scene and the message expected.
 struct FailingCase {
     const char* label;

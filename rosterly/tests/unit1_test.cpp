@@ -20,12 +20,9 @@
 namespace {
 
 using rosterly::testing::crlfFile;
-using rosterly::testing::FailingCase;
 using rosterly::testing::listDirectory;
-using rosterly::testing::PrintTo;
 using rosterly::testing::readFile;
 using rosterly::testing::ScratchDirectory;
-using rosterly::testing::Unprivileged;
 using rosterly::testing::writeFile;
 
 struct Dialog {
@@ -231,6 +228,32 @@ TEST_F(Window, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
     EXPECT_EQ(longBox->text().toStdString(), "Abcdefghi0123stuvwxy");
 }
 
+// Deleting from a name longer than typing allows lowers the limit; that
+// must not reset the box's undo history or selection.
+TEST_F(Window, ShorteningALongNameKeepsUndoAndTheSelection)
+{
+    const std::string name25 = "Abcdefghijklmnopqrstuvwxy";
+    openWith(crlfFile("H", {"*" + name25}));
+    QLineEdit* longBox = box(1);
+
+    longBox->setSelection(3, 4);
+    QTest::keyClick(longBox, Qt::Key_Delete);
+    EXPECT_EQ(longBox->text().toStdString(), "Abchijklmnopqrstuvwxy");
+    EXPECT_EQ(longBox->cursorPosition(), 3);
+    EXPECT_TRUE(longBox->isUndoAvailable());
+    QTest::keyClick(longBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(longBox->text().toStdString(), name25);
+
+    longBox->setCursorPosition(5);
+    QTest::keyClick(longBox, Qt::Key_Backspace);
+    longBox->setSelection(2, 3);
+    QTest::keyClick(longBox, Qt::Key_Backspace);
+    EXPECT_EQ(longBox->text().toStdString(), "Abghijklmnopqrstuvwxy");
+    QTest::keyClick(longBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(longBox->text().toStdString(), "Abcdfghijklmnopqrstuvwxy");
+    EXPECT_EQ(longBox->selectedText().toStdString(), "cdf");
+}
+
 TEST_F(Window, WithoutANamesFileSaysFileNotFoundAndMakesNoBoxes)
 {
     open();
@@ -318,167 +341,31 @@ TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
         EXPECT_EQ(box(slot)->text(), before[static_cast<std::size_t>(slot - 1)]) << slot;
 }
 
-class SaveFails : public SaveAndRevert, public ::testing::WithParamInterface<FailingCase> {};
-
-TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
-{
-    openWith(crlfFile("H", starredNames(kNames)));
-    GetParam().prepare();
-    const auto before = listDirectory(".");
-    const auto beforeInDat = std::filesystem::is_directory("dat") ? listDirectory("dat") : before;
-
-    std::vector<Dialog> shown;
-    {
-        const Unprivileged unprivileged;
-        shown = click(m_form->Salva);
-    }
-
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(shown[0].text, GetParam().message);
-    EXPECT_EQ(listDirectory("."), before);
-    if (std::filesystem::is_directory("dat")) {
-        EXPECT_EQ(listDirectory("dat"), beforeInDat);
-        EXPECT_EQ(readFile(m_saved), "old names");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveFails,
-    ::testing::Values(FailingCase{"into_a_read_only_folder",
-                                  rosterly::testing::makeReadOnlySavedNames,
-                                  "The names were not saved to dat/names.dat: File access denied."},
-                      FailingCase{"into_a_dat_that_is_a_file",
-                                  [] { writeFile("dat", "old names"); },
-                                  "The names were not saved to dat/names.dat: Invalid filename."}),
-    rosterly::testing::ByLabel());
-
-struct Refusal {
-    const char* label;
-    int slot;
-    QString name;
-    const char* message;
-};
-
-class SaveRefuses : public SaveAndRevert, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(SaveRefuses, ANameTheFileCannotHoldAndWritesNothing)
-{
-    openWith(crlfFile("H", starredNames(kNames)));
-    box(GetParam().slot)->setText(GetParam().name);
-
-    const auto shown = click(m_form->Salva);
-
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(shown[0].text, GetParam().message);
-    EXPECT_FALSE(std::filesystem::exists("dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveRefuses,
-    ::testing::Values(Refusal{"character_outside_the_code_page", 5, QStringLiteral(u"Li \u4e2d"),
-                              "The name of suspect 5 holds \u201c\u4e2d\u201d, a character the "
-                              "game's names file cannot store. "
-                              "Nothing was saved."},
-                      Refusal{"character_outside_the_basic_plane", 12,
-                              QString::fromUcs4(U"Ann \U0001F600"),
-                              "The name of suspect 12 holds \u201c\U0001F600\u201d, a character "
-                              "the game's names file cannot "
-                              "store. Nothing was saved."},
-                      Refusal{"carriage_return", 9, QStringLiteral(u"Ann\rBo"),
-                              "The name of suspect 9 holds a carriage return or Ctrl-Z character, "
-                              "which would break the names "
-                              "file. Nothing was saved."},
-                      Refusal{"ctrl_z", 16, QStringLiteral(u"Ann\u001a"),
-                              "The name of suspect 16 holds a carriage return or Ctrl-Z character, "
-                              "which would break the names "
-                              "file. Nothing was saved."}),
-    rosterly::testing::ByLabel());
-
-TEST_F(SaveAndRevert, RefusesWhenLoadingStoppedBeforeEveryBoxWasMade)
-{
-    open();
-
-    const auto shown = click(m_form->Salva);
-
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(
-        shown[0].text,
-        "Only 0 of the 16 names were loaded, so saving would lose the others. Nothing was saved.");
-    EXPECT_FALSE(std::filesystem::exists("dat"));
-}
-
-TEST_F(SaveAndRevert, RevertPutsTheOriginalNamesBackWithoutWritingAndSaveKeepsThem)
-{
-    writeFile("brackwater.dat", crlfFile("Original", starredNames(kNames)));
-    std::filesystem::create_directory("dat");
-    writeFile(m_saved, crlfFile("Saved", {"*Renamed"}));
-    open();
-    ASSERT_EQ(box(1)->text(), "Renamed");
-
-    EXPECT_TRUE(click(m_form->Annulla).empty());
-
-    for (int slot = 1; slot <= 16; ++slot)
-        EXPECT_EQ(box(slot)->text().toLatin1().toStdString(),
-                  kNames[static_cast<std::size_t>(slot - 1)]);
-    EXPECT_EQ(readFile(m_saved), crlfFile("Saved", {"*Renamed"}));
-
-    click(m_form->Salva);
-    EXPECT_EQ(readFile(m_saved), crlfFile("Original", starredNames(kNames)));
-}
-
-TEST_F(SaveAndRevert, RevertMakesTheBoxesThatLoadingNeverReached)
+// What the names editor says and writes is tested with it; here, that the
+// buttons hand it the boxes' texts and put back what it gives.
+TEST_F(SaveAndRevert, RevertMakesTheBoxesThatLoadingNeverReachedOrSaysWhyItCannot)
 {
     open();
     ASSERT_EQ(boxCount(), 0);
-    writeFile("brackwater.dat", crlfFile("H", starredNames(kNames)));
 
+    const auto failed = click(m_form->Annulla);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].title, "Rosterly");
+    EXPECT_EQ(failed[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(failed[0].text,
+              "The original names could not be read from brackwater.dat: File not found.");
+    EXPECT_EQ(boxCount(), 0);
+
+    writeFile("brackwater.dat", crlfFile("Original", starredNames(kNames)));
     EXPECT_TRUE(click(m_form->Annulla).empty());
-
     ASSERT_EQ(boxCount(), 16);
-    EXPECT_EQ(box(16)->text(), "Otto");
+    for (int slot = 1; slot <= 16; ++slot)
+        EXPECT_EQ(box(slot)->text().toLatin1().toStdString(),
+                  kNames[static_cast<std::size_t>(slot - 1)]);
     EXPECT_EQ(box(16)->pos(), QPoint(240, 256));
     EXPECT_TRUE(box(16)->isVisibleTo(m_form.get()));
+    EXPECT_FALSE(std::filesystem::exists("dat"));
 }
-
-class RevertFails : public SaveAndRevert, public ::testing::WithParamInterface<FailingCase> {};
-
-TEST_P(RevertFails, LeavesTheBoxesAsTheyWereAndSaysWhy)
-{
-    std::filesystem::create_directory("dat");
-    writeFile(m_saved, crlfFile("Saved", {"*Renamed"}));
-    open();
-    box(2)->setText("Typed");
-    GetParam().prepare();
-
-    std::vector<Dialog> shown;
-    {
-        const Unprivileged unprivileged;
-        shown = click(m_form->Annulla);
-    }
-
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "Rosterly");
-    EXPECT_EQ(shown[0].text, GetParam().message);
-    EXPECT_EQ(box(1)->text(), "Renamed");
-    EXPECT_EQ(box(2)->text(), "Typed");
-    EXPECT_EQ(readFile(m_saved), crlfFile("Saved", {"*Renamed"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RevertFails,
-    ::testing::Values(
-        FailingCase{"original_missing", [] {},
-                    "The original names could not be read from brackwater.dat: File not found."},
-        FailingCase{
-            "original_unreadable",
-            [] {
-                writeFile("brackwater.dat", crlfFile("H", {"*Ann"}));
-                std::filesystem::permissions("brackwater.dat", std::filesystem::perms::none);
-            },
-            "The original names could not be read from brackwater.dat: File access denied."}),
-    rosterly::testing::ByLabel());
 
 } // namespace
 

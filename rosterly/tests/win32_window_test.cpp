@@ -3,6 +3,7 @@
 
 #include "control_ids.h"
 #include "line_rule_cases.h"
+#include "version.h"
 #include "win32_driver.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,9 @@ TEST_F(ProgramFile, CarriesItsIconPortraitsAndAManifestForThemedControlsAndScali
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
               std::string::npos)
         << manifest;
+    EXPECT_NE(manifest.find("name=\"Halvercourt.Rosterly\" version=\"" ROSTERLY_VERSION ".0\""),
+              std::string::npos)
+        << "the project's version";
     EXPECT_NE(manifest.find("WindowsSettings\">false</dpiAware>"), std::string::npos);
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }
@@ -315,26 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartFailure{"no_names_file", [](GameFolder&) { return std::optional<HANDLE>(); },
                      L"File not found.", 0},
-        StartFailure{"original_is_a_folder",
-                     [](GameFolder& game) {
-                         std::filesystem::create_directory(game / "brackwater.dat");
-                         return std::optional<HANDLE>();
-                     },
-                     L"File access denied.", 0},
         StartFailure{"original_held_without_sharing",
                      [](GameFolder& game) {
                          game.write("brackwater.dat", sampleFile());
                          return std::optional<HANDLE>(holdWithoutSharing(game / "brackwater.dat"));
-                     },
-                     L"I/O error 32.", 0},
-        // The saved names were chosen, so their failure stands; the original is not tried.
-        StartFailure{"saved_held_without_sharing_beside_the_original",
-                     [](GameFolder& game) {
-                         game.write("brackwater.dat", sampleFile());
-                         std::filesystem::create_directory(game / "dat");
-                         game.write("dat/names.dat", sampleFile());
-                         return std::optional<HANDLE>(
-                             holdWithoutSharing(game / "dat" / "names.dat"));
                      },
                      L"I/O error 32.", 0},
         StartFailure{"line_too_long_for_a_name",
@@ -379,129 +367,8 @@ TEST_F(WindowsProgram, SavesTheNamesInCodePage1252KeepingHeadingMarkersAndTheRep
               (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup"}));
 }
 
-struct SaveFailure {
-    const char* label;
-    void (*prepare)(GameFolder&);
-    bool holdSavedNames; // without sharing, while saving
-    const wchar_t* message;
-};
-
-class SaveFails : public WindowsProgram, public ::testing::WithParamInterface<SaveFailure> {};
-
-TEST_P(SaveFails, KeepsTheOldFileLeavesNoTemporaryAndSaysWhy)
-{
-    m_game.write("brackwater.dat", sampleFile());
-    Rosterly& program = start();
-    GetParam().prepare(m_game);
-    const std::string before = m_game.read("dat/names.dat");
-    const auto folder = m_game.list(".");
-    HANDLE held
-        = GetParam().holdSavedNames ? holdWithoutSharing(m_game / "dat" / "names.dat") : nullptr;
-
-    const auto seen = program.click(kSalvaId);
-    if (held)
-        ::CloseHandle(held);
-
-    expectBox(seen, GetParam().message, true);
-    EXPECT_EQ(m_game.read("dat/names.dat"), before);
-    EXPECT_EQ(m_game.list("."), folder);
-    if (std::filesystem::is_directory(m_game / "dat")) {
-        for (const auto& name : m_game.list("dat"))
-            EXPECT_TRUE(name == "names.dat" || name == "names.bak") << name;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveFails,
-    ::testing::Values(
-        SaveFailure{"into_a_dat_that_is_a_file",
-                    [](GameFolder& game) { game.write("dat", "not a folder"); }, false,
-                    L"The names were not saved to dat\\names.dat: Invalid filename."},
-        SaveFailure{"over_a_read_only_file",
-                    [](GameFolder& game) {
-                        std::filesystem::create_directory(game / "dat");
-                        game.write("dat/names.dat", "old names");
-                        ::SetFileAttributesW((game / "dat" / "names.dat").c_str(),
-                                             FILE_ATTRIBUTE_READONLY);
-                    },
-                    false, L"The names were not saved to dat\\names.dat: File access denied."},
-        SaveFailure{"over_a_file_held_without_sharing",
-                    [](GameFolder& game) {
-                        std::filesystem::create_directory(game / "dat");
-                        game.write("dat/names.dat", "old names");
-                    },
-                    true, L"The names were not saved to dat\\names.dat: I/O error 32."}),
-    ByLabel());
-
-struct Refusal {
-    const char* label;
-    int slot;
-    std::wstring name;
-    const wchar_t* message;
-};
-
-class SaveRefuses : public WindowsProgram, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(SaveRefuses, ANameTheFileCannotHoldAndWritesNothing)
-{
-    m_game.write("brackwater.dat", sampleFile());
-    Rosterly& program = start();
-    program.setText(nameBoxId(GetParam().slot), GetParam().name);
-    ASSERT_EQ(program.text(nameBoxId(GetParam().slot)), GetParam().name);
-
-    expectBox(program.click(kSalvaId), GetParam().message, true);
-    EXPECT_FALSE(m_game.exists("dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveRefuses,
-    ::testing::Values(Refusal{"character_outside_the_code_page", 5, L"Li \u4e2d",
-                              L"The name of suspect 5 holds \u201c\u4e2d\u201d, a character the "
-                              L"game's names file cannot store. "
-                              L"Nothing was saved."},
-                      Refusal{"character_outside_the_basic_plane", 12, L"Ann \U0001F600",
-                              L"The name of suspect 12 holds \u201c\U0001F600\u201d, a character "
-                              L"the game's names file cannot "
-                              L"store. Nothing was saved."},
-                      Refusal{"carriage_return", 9, L"Ann\rBo",
-                              L"The name of suspect 9 holds a carriage return or Ctrl-Z character, "
-                              L"which would break the names "
-                              L"file. Nothing was saved."},
-                      Refusal{"ctrl_z", 16, L"Ann\u001a",
-                              L"The name of suspect 16 holds a carriage return or Ctrl-Z "
-                              L"character, which would break the names "
-                              L"file. Nothing was saved."}),
-    ByLabel());
-
-TEST_F(WindowsProgram, RefusesToSaveWhenLoadingStoppedBeforeEveryBoxWasMade)
-{
-    Rosterly& program = start();
-
-    expectBox(
-        program.click(kSalvaId),
-        L"Only 0 of the 16 names were loaded, so saving would lose the others. Nothing was saved.",
-        true);
-    EXPECT_FALSE(m_game.exists("dat"));
-}
-
-TEST_F(WindowsProgram, RevertPutsTheOriginalNamesBackWithoutWritingAndSaveKeepsThem)
-{
-    m_game.write("brackwater.dat", sampleFile());
-    std::filesystem::create_directory(m_game / "dat");
-    m_game.write("dat/names.dat", crlfFile("Saved", {"*Renamed"}));
-    Rosterly& program = start();
-    ASSERT_EQ(program.text(nameBoxId(1)), L"Renamed");
-
-    EXPECT_TRUE(program.click(kAnnullaId).empty());
-
-    for (int slot = 1; slot <= 16; ++slot)
-        EXPECT_EQ(program.text(nameBoxId(slot)), shown(kNames[static_cast<std::size_t>(slot - 1)]))
-            << slot;
-    EXPECT_EQ(m_game.read("dat/names.dat"), crlfFile("Saved", {"*Renamed"}));
-    program.click(kSalvaId);
-    EXPECT_EQ(m_game.read("dat/names.dat"), sampleFile());
-}
-
+// What the names editor says and writes is tested with it (and the Win32
+// file access directly); here, that each button is wired to it.
 TEST_F(WindowsProgram, RevertMakesTheBoxesThatLoadingNeverReachedOrSaysWhyItCannot)
 {
     Rosterly& program = start();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <stdexcept>
 #include <string>
+#include <variant>
 
 TForm1* Form1 = nullptr;
 std::array<HWND, 8> LeftNames{};
@@ -17,19 +19,16 @@ namespace {
 
 using namespace rosterly::win32;
 
+using rosterly::kSlotCount;
+using namespace rosterly::layout;
+
 constexpr const wchar_t* kClassName = L"TForm1";
-constexpr int kClientWidth = 406;
-constexpr int kClientHeight = 399;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr int kSlotsPerColumn = 8;
-constexpr int kTypedLengthLimit = 20;
-constexpr int kBoxWidth = 121;
-constexpr int kPortraitSize = 30;
 
 HWND& boxElement(int slot)
 {
-    auto& column = slot <= kSlotsPerColumn ? LeftNames : RightNames;
-    return column[static_cast<std::size_t>((slot - 1) % kSlotsPerColumn)];
+    auto& column = inLeftColumn(slot) ? LeftNames : RightNames;
+    return column[static_cast<std::size_t>(rowOf(slot) - 1)];
 }
 
 std::wstring wide(std::u16string_view text)
@@ -46,6 +45,9 @@ HMENU menuId(int id)
 
 TForm1::~TForm1()
 {
+    // The controls go with the window; only then may their fonts go.
+    if (handle)
+        ::DestroyWindow(handle);
     for (HFONT font : m_narrowFonts)
         ::DeleteObject(font);
     if (m_font)
@@ -80,8 +82,8 @@ HWND TForm1::create(HINSTANCE instance)
     const int top = desktop.top + (desktop.bottom - desktop.top - height) / 2;
 
     Form1 = this;
-    return ::CreateWindowExW(0, kClassName, wide(rosterly::kWindowCaption).c_str(), kStyle, left,
-                             top, width, height, nullptr, nullptr, instance, this);
+    return ::CreateWindowExW(0, kClassName, wide(kWindowCaption).c_str(), kStyle, left, top, width,
+                             height, nullptr, nullptr, instance, this);
 }
 
 LRESULT CALLBACK TForm1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -94,6 +96,12 @@ LRESULT CALLBACK TForm1::windowProcedure(HWND window, UINT message, WPARAM wPara
     auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
         return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The last message: nothing may reach the object through the window after it.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->handle = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     // No exception may cross the system's frames: whatever escapes a handler
     // is shown and the window carries on.
     try {
@@ -158,7 +166,7 @@ LRESULT TForm1::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         // Around the portraits the window's own black shows.
         return reinterpret_cast<LRESULT>(::GetStockObject(BLACK_BRUSH));
     case WM_DESTROY:
-        ::PostQuitMessage(0);
+        ::PostQuitMessage(m_exitCode);
         return 0;
     default:
         break;
@@ -184,31 +192,32 @@ void TForm1::createControls()
     // Each portrait's bitmap resource is named as a screen reader names the
     // picture, so the static control's text is that name.
     const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(handle, GWLP_HINSTANCE));
-    for (int slot = 1; slot <= rosterly::kSlotCount; ++slot) {
-        const int row = (slot - 1) % kSlotsPerColumn;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const Place place = portraitPlace(slot);
         const std::wstring name = L"Portrait of suspect " + std::to_wstring(slot);
-        images[static_cast<std::size_t>(slot - 1)]
-            = ::CreateWindowExW(0, L"STATIC", name.c_str(), WS_CHILD | WS_VISIBLE | SS_BITMAP,
-                                slot <= kSlotsPerColumn ? 8 : 208, 24 + 32 * row, kPortraitSize,
-                                kPortraitSize, handle, menuId(imageId(slot)), instance, nullptr);
+        images[static_cast<std::size_t>(slot - 1)] = ::CreateWindowExW(
+            0, L"STATIC", name.c_str(), WS_CHILD | WS_VISIBLE | SS_BITMAP, place.left, place.top,
+            place.width, place.height, handle, menuId(imageId(slot)), instance, nullptr);
     }
     // Created in this order, so they come first in the tab order; the boxes
     // follow as FormCreate makes them.
-    Salva = createButton(kSalvaId, L"Save current names.", 16, 312, 121, 41);
-    Annulla = createButton(kAnnullaId, L"Revert to original names.", 144, 312, 121, 41);
-    Button1 = createButton(kButton1Id, L"Exit", 272, 312, 121, 41);
-    Button2 = createButton(kButton2Id, L"About...", 16, 360, 377, 25);
+    Salva = createButton(kSalvaId, kSalva);
+    Annulla = createButton(kAnnullaId, kAnnulla);
+    Button1 = createButton(kButton1Id, kButton1);
+    Button2 = createButton(kButton2Id, kButton2);
     LeftNames.fill(nullptr);
     RightNames.fill(nullptr);
 }
 
-HWND TForm1::createButton(int id, const wchar_t* caption, int left, int top, int width, int height)
+HWND TForm1::createButton(int id, const Button& layout)
 {
-    HWND button = ::CreateWindowExW(0, L"BUTTON", caption,
-                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, left, top,
-                                    width, height, handle, menuId(id), nullptr, nullptr);
-    ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(fittingFont(caption, width)),
-                   FALSE);
+    const std::wstring caption = wide(layout.caption);
+    const Place& place = layout.place;
+    HWND button = ::CreateWindowExW(
+        0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        place.left, place.top, place.width, place.height, handle, menuId(id), nullptr, nullptr);
+    ::SendMessageW(button, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(fittingFont(caption.c_str(), place.width)), FALSE);
     return button;
 }
 
@@ -240,66 +249,73 @@ HFONT TForm1::fittingFont(const wchar_t* caption, int width)
 
 void TForm1::FormCreate()
 {
-    m_editor.load(*this);
-}
-
-bool TForm1::hasBox(int slot) const
-{
-    return boxElement(slot) != nullptr;
+    m_editor.startLoading();
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const std::u16string name = m_editor.nextName();
+        makeBox(slot);
+        ::SetWindowTextW(boxElement(slot), wide(name).c_str());
+    }
+    m_editor.finishLoading();
 }
 
 void TForm1::makeBox(int slot)
 {
-    const int row = slot <= kSlotsPerColumn ? slot : slot - kSlotsPerColumn;
-    const int left = slot <= kSlotsPerColumn ? 40 : 240;
+    const int left = boxLeft(slot);
+    const int top = boxTop(slot);
     // Screen readers name a box after the static text just before it; this
     // one is never shown, since the portrait labels the box on screen.
     const std::wstring label = L"Suspect " + std::to_wstring(slot);
-    HWND caption = ::CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | SS_LEFT, left,
-                                     32 * row, kBoxWidth, m_boxHeight, handle,
-                                     menuId(labelId(slot)), nullptr, nullptr);
+    HWND caption
+        = ::CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | SS_LEFT, left, top, kBoxWidth,
+                            m_boxHeight, handle, menuId(labelId(slot)), nullptr, nullptr);
     HWND box = ::CreateWindowExW(
         WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, left,
-        32 * row, kBoxWidth, m_boxHeight, handle, menuId(nameBoxId(slot)), nullptr, nullptr);
+        top, kBoxWidth, m_boxHeight, handle, menuId(nameBoxId(slot)), nullptr, nullptr);
     if (!caption || !box)
         throw std::runtime_error("The name box of suspect " + std::to_string(slot)
                                  + " could not be made");
     ::SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
-    // Typing stops at 20 characters; a longer name set by the program shows
+    // Typing stops at the limit; a longer name set by the program shows
     // whole, and the user can shorten it but not lengthen it.
     ::SendMessageW(box, EM_SETLIMITTEXT, kTypedLengthLimit, 0);
     boxElement(slot) = box;
 }
 
-std::u16string TForm1::boxText(int slot) const
-{
-    HWND box = boxElement(slot);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
-    return {text.begin(), text.end()};
-}
-
-void TForm1::setBoxText(int slot, std::u16string_view text)
-{
-    ::SetWindowTextW(boxElement(slot), wide(text).c_str());
-}
-
 void TForm1::SalvaClick()
 {
-    show(m_editor.save(*this));
+    rosterly::BoxNames names;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        HWND box = boxElement(slot);
+        if (!box)
+            continue;
+        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            ::GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+        names[static_cast<std::size_t>(slot - 1)] = std::u16string(text.begin(), text.end());
+    }
+    show(m_editor.save(names));
 }
 
 void TForm1::AnnullaClick()
 {
-    if (const auto notice = m_editor.revert(*this))
-        show(*notice);
+    const auto reverted = m_editor.revert();
+    if (const auto* failure = std::get_if<rosterly::Notice>(&reverted)) {
+        show(*failure);
+        return;
+    }
+    const auto& names = std::get<rosterly::SlotNames>(reverted);
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (!boxElement(slot))
+            makeBox(slot);
+        ::SetWindowTextW(boxElement(slot), wide(names[static_cast<std::size_t>(slot - 1)]).c_str());
+    }
 }
 
 void TForm1::Button1Click()
 {
-    ::PostQuitMessage(1);
+    m_exitCode = 1;
+    ::DestroyWindow(handle);
 }
 
 void TForm1::Button2Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "names_editor.h"
+#include "window_layout.h"
 
 #include <windows.h>
 
@@ -10,12 +11,12 @@
 // The main window: the sixteen portraits, a name box beside each, and the
 // buttons that save, revert, exit and tell what the program is. One window
 // procedure; the controls are made in WM_CREATE, the boxes by FormCreate.
-class TForm1 : public rosterly::NameBoxes {
+class TForm1 {
 public:
     TForm1() = default;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
-    ~TForm1() override;
+    ~TForm1();
 
     // Registers the window class and creates the window, hidden and centred
     // on the screen; its creation runs FormCreate, and a names file that
@@ -36,22 +37,19 @@ public:
     void SalvaClick();
     // Puts brackwater.dat's names in the boxes, creating any that are missing.
     void AnnullaClick();
-    // Ends the program with exit status 1.
+    // Destroys the window, which ends the program with exit status 1.
     void Button1Click();
     void Button2Click();
-
-    bool hasBox(int slot) const override;
-    void makeBox(int slot) override;
-    std::u16string boxText(int slot) const override;
-    void setBoxText(int slot, std::u16string_view text) override;
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
-    HWND createButton(int id, const wchar_t* caption, int left, int top, int width, int height);
+    HWND createButton(int id, const rosterly::layout::Button& layout);
     HFONT fittingFont(const wchar_t* caption, int width);
+    // Creates the slot's box, empty, in its place and last in the tab order.
+    void makeBox(int slot);
     void show(const rosterly::Notice& notice);
 
     rosterly::NamesEditor m_editor;
@@ -59,6 +57,7 @@ private:
     std::vector<HFONT> m_narrowFonts; // for captions the window's font is too wide for
     int m_boxHeight = 0;
     HWND m_focus = nullptr; // the control with the keyboard while another window is active
+    int m_exitCode = 0; // the program's, once the window is destroyed
 };
 
 extern TForm1* Form1;

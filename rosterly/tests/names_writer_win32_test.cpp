@@ -1,0 +1,191 @@
+#include "names_writer.h"
+
+#include "io_error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+// Saving on Windows: symbolic links, files other programs hold, and the
+// temporary files of other saves.
+namespace rosterly {
+namespace {
+
+using testing::listDirectory;
+using testing::readFile;
+using testing::ReplacingAFile;
+using testing::writeFile;
+
+// Holds the file as another program may: sharing nothing, not even its
+// deletion, as a save holds its temporary file.
+class Held {
+public:
+    explicit Held(const std::filesystem::path& file)
+        : m_handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr))
+    {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_handle);
+    }
+    bool held() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+// Under Wine, the host's path of a file, for the host's own programs;
+// empty elsewhere.
+std::string hostPath(const std::filesystem::path& file)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (!unixFileName)
+        return {};
+    char* name = unixFileName(std::filesystem::absolute(file).c_str());
+    if (!name)
+        return {};
+    std::string path = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return path;
+}
+
+// Runs a program of the host (Wine starts them as it starts its own) and
+// gives its exit code.
+DWORD runOnHost(std::wstring commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return ::GetLastError() | 0x80000000u;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
+
+std::wstring wide(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Whether the name is a symbolic link itself, not what it points at.
+bool isLink(const std::filesystem::path& file)
+{
+    const std::string host = hostPath(file);
+    if (!host.empty())
+        return runOnHost(L"Z:\\usr\\bin\\test -L \"" + wide(host) + L"\"") == 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(file.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    ::FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+// Makes a symbolic link to the relative target. Wine's CreateSymbolicLinkW
+// says it made one and makes nothing: there, the host's ln makes it, a link
+// that Windows programs under Wine follow as Windows follows its own.
+bool makeLink(const std::filesystem::path& link, const std::string& target)
+{
+    const std::string host = hostPath(link);
+    if (!host.empty())
+        return runOnHost(L"Z:\\bin\\ln -s \"" + wide(target) + L"\" \"" + wide(host) + L"\"") == 0;
+    std::string windowsTarget = target;
+    std::replace(windowsTarget.begin(), windowsTarget.end(), '/', '\\');
+    return ::CreateSymbolicLinkW(link.c_str(), wide(windowsTarget).c_str(),
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && isLink(link);
+}
+
+TEST_F(ReplacingAFile, WritesThroughASymbolicLinkAndKeepsTheLink)
+{
+    std::filesystem::create_directories("elsewhere");
+    writeFile("elsewhere/names.dat", "old names");
+    std::filesystem::create_directory("dat");
+    if (!makeLink(m_target, "../elsewhere/names.dat"))
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    ASSERT_TRUE(isLink(m_target));
+    ASSERT_EQ(readFile(m_target), "old names");
+
+    replaceFile(m_target, "new names", m_backup);
+
+    EXPECT_TRUE(isLink(m_target));
+    EXPECT_EQ(readFile("elsewhere/names.dat"), "new names");
+    EXPECT_EQ(readFile(m_target), "new names");
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("elsewhere"), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+TEST_F(ReplacingAFile, RefusesALinkToNothingAndKeepsIt)
+{
+    if (!hostPath(".").empty())
+        GTEST_SKIP() << "Wine shows a link to nothing as no file at all, not even in listings";
+    std::filesystem::create_directories("elsewhere");
+    std::filesystem::create_directory("dat");
+    if (!makeLink(m_target, "../elsewhere/names.dat"))
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+
+    EXPECT_TRUE(isLink(m_target));
+    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
+}
+
+TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesAnotherSaveHolds)
+{
+    std::filesystem::create_directory("dat");
+    writeFile("dat/names.dat.rosterly-Ab12Cd", "left by a crash");
+    writeFile("dat/names.bak.rosterly-Ef34Gh", "left by a crash");
+    writeFile("dat/names.dat.rosterly-InUse1", "being written");
+    writeFile("dat/names.dat.backup", "the player's own");
+    {
+        const Held inUse("dat/names.dat.rosterly-InUse1");
+        ASSERT_TRUE(inUse.held());
+
+        replaceFile(m_target, "new", m_backup);
+    }
+
+    EXPECT_EQ(readFile(m_target), "new");
+    EXPECT_EQ(
+        listDirectory("dat"),
+        (std::vector<std::string>{"names.dat", "names.dat.backup", "names.dat.rosterly-InUse1"}));
+}
+
+TEST_F(ReplacingAFile, OverAFileAnotherProgramHoldsFailsWithErrorNumber32AndKeepsIt)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    std::string error;
+    {
+        const Held held(m_target);
+        ASSERT_TRUE(held.held());
+        try {
+            replaceFile(m_target, "new names", m_backup);
+        } catch (const IoError& failure) {
+            error = failure.what();
+        }
+    }
+
+    EXPECT_EQ(error, "I/O error 32");
+    EXPECT_EQ(readFile(m_target), "old names");
+    for (const auto& name : listDirectory("dat"))
+        EXPECT_TRUE(name == "names.dat" || name == "names.bak") << name;
+}
+
+} // namespace
+} // namespace rosterly
