@@ -24,25 +24,43 @@ generated=$(realpath "$4")
 agf=$(realpath "$5")
 work=$6
 
-# The engine and tools; the build script's last line is their folder.
-set +e
-engine_output=$("$ags_engine" --build)
-status=$?
-set -e
-if ((status == 77)); then
-  grep '^SKIPPED:' <<<"$engine_output" || echo "SKIPPED: no AGS engine"
-  exit 77
-elif ((status != 0)); then
-  echo "$engine_output"
-  echo "FAILED: the AGS engine could not be built"
-  exit 1
+# build <what> [VARIABLE=value...]: builds (or reuses) the engine and tools
+# with the settings given and sets $built to their folder; exits 77 where
+# there is no AGS source.
+build() {
+  local what=$1 output status
+  shift
+  set +e
+  output=$(env "$@" "$ags_engine" --build)
+  status=$?
+  set -e
+  if ((status == 77)); then
+    grep '^SKIPPED:' <<<"$output" || echo "SKIPPED: no AGS source for $what"
+    exit 77
+  elif ((status != 0)); then
+    echo "$output"
+    echo "FAILED: $what could not be built"
+    exit 1
+  fi
+  built=$(tail -n 1 <<<"$output")
+}
+
+# The game tools come from $HALVERCOURT_AGS_SOURCE, the engine too unless
+# $DIALWORK_ENGINE_SOURCE names another AGS source (AGS 4.0 has no agf2dta,
+# but its engine runs games made for 3.6).
+build "the AGS engine and tools"
+bin=$built
+engine_bin=$built
+if [[ -n ${DIALWORK_ENGINE_SOURCE:-} ]]; then
+  build "the AGS engine" HALVERCOURT_AGS_SOURCE="$DIALWORK_ENGINE_SOURCE" HALVERCOURT_AGS_TARGETS=ags
+  engine_bin=$built
 fi
-bin=$(tail -n 1 <<<"$engine_output")
 ags_source=$(dirname "$bin")/source
-engine_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$ags_source/CMakeLists.txt" | head -n 1)
+engine_source=$(dirname "$engine_bin")/source
+engine_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$engine_source/CMakeLists.txt" | head -n 1)
 interface_version=$(sed -n 's/^const int PLUGIN_API_VERSION = \([0-9]*\);/\1/p' \
-  "$ags_source/Engine/plugin/agsplugin.cpp")
-echo "engine: AGS $engine_version from $bin (plug-in interface version $interface_version)"
+  "$engine_source/Engine/plugin/agsplugin.cpp")
+echo "engine: AGS $engine_version from $engine_bin (plug-in interface version $interface_version)"
 
 rm -rf "$work"
 mkdir -p "$work/game"
@@ -122,7 +140,7 @@ compare() {
         matched++
       } else {
         differ++
-        if (differ <= 20) printf "  %s: the script got \"%s\" (value, sign), expected \"%s %s\"\n", call, $2, want[1], want[2]
+        if (differ <= 8) printf "  %s: the script got \"%s\" (value, sign), expected \"%s %s\"\n", call, $2, want[1], want[2]
       }
     }
     END {
@@ -148,7 +166,7 @@ if [[ $(getconf LONG_BIT) == 32 ]]; then
 fi
 editor=$work/linux
 mkdir -p "$editor/data/$lib_dir"
-cp "$bin/ags" "$editor/data/$engine_name"
+cp "$engine_bin/ags" "$editor/data/$engine_name"
 cp "$work/dialtest.ags" "$editor/data/"
 cp "$plugin" "$editor/data/$lib_dir/libagsdialwork.so"
 cat >"$editor/dialtest" <<'LAUNCHER'
@@ -181,13 +199,13 @@ beside_game=$work/beside-game
 mkdir -p "$beside_game/game"
 cp "$work/dialtest.ags" "$beside_game/game/"
 cp "$plugin" "$beside_game/game/libagsdialwork.so"
-run_game beside-game "$beside_game/cwd" "$bin/ags" "$beside_game/game/"
+run_game beside-game "$beside_game/cwd" "$engine_bin/ags" "$beside_game/game/"
 compare beside-game "$beside_game/game/libagsdialwork.so"
 
 # Beside the engine, the game elsewhere.
 beside_engine=$work/beside-engine
 mkdir -p "$beside_engine/engine" "$beside_engine/game"
-cp "$bin/ags" "$beside_engine/engine/ags"
+cp "$engine_bin/ags" "$beside_engine/engine/ags"
 cp "$plugin" "$beside_engine/engine/libagsdialwork.so"
 cp "$work/dialtest.ags" "$beside_engine/game/"
 run_game beside-engine "$beside_engine/cwd" "$beside_engine/engine/ags" "$beside_engine/game/"
@@ -200,7 +218,7 @@ mkdir -p "$version_spy/game"
 cp "$work/dialtest.ags" "$version_spy/game/"
 cp "$spy" "$version_spy/game/libagsdialwork.so"
 DIALWORK_SPY_PLUGIN=$plugin DIALWORK_SPY_VERSION_FILE=$version_spy/version.txt \
-  run_game version-spy "$version_spy/cwd" "$bin/ags" "$version_spy/game/"
+  run_game version-spy "$version_spy/cwd" "$engine_bin/ags" "$version_spy/game/"
 compare version-spy "$version_spy/game/libagsdialwork.so"
 passed=$(cat "$version_spy/version.txt" 2>/dev/null || echo none)
 if [[ $passed == "$interface_version" ]]; then
@@ -214,7 +232,7 @@ fi
 missing=$work/missing
 mkdir -p "$missing/game"
 cp "$work/dialtest.ags" "$missing/game/"
-run_game missing "$missing/cwd" "$bin/ags" "$missing/game/"
+run_game missing "$missing/cwd" "$engine_bin/ags" "$missing/game/"
 unresolved=$(grep -oE "unresolved import '(HourX|HourY|MinX|MinY|HourXs|HourYs|MinXs|MinYs)(\^[0-9]+)?'" \
   "$missing/engine.log" | sort -u | wc -l)
 if [[ -f $missing/saves/results.txt ]]; then
