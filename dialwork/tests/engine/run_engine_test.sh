@@ -160,7 +160,7 @@ compare() {
 # and starts the engine on data/.
 lib_dir=lib64
 engine_name=ags64
-if [[ $(getconf LONG_BIT) == 32 ]]; then
+if (($(od -An -tu1 -j4 -N1 "$engine_bin/ags") == 1)); then # a 32-bit ELF file
   lib_dir=lib32
   engine_name=ags32
 fi
