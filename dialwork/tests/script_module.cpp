@@ -168,7 +168,8 @@ Tables readTables(const std::filesystem::path& ascFile)
         std::smatch match;
         const std::string where = ascFile.string() + ":" + std::to_string(lineNumber);
         if (!std::regex_match(line, match, entry)) {
-            throw std::runtime_error(where + ": not a table entry: " + line);
+            throw std::runtime_error(
+                std::string(where).append(": not a table entry: ").append(line));
         }
         const int k = std::stoi(match[1]);
         if (k < 0 || k >= kDirectionCount || seenAt(k)) {
