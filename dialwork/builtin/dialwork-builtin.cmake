@@ -21,9 +21,9 @@ function(dialwork_add_builtin target)
     "${DIALWORK_BUILTIN_DIR}/dialwork_builtin.cpp" "${dir}/plugin.cpp" "${dir}/clock_hands.cpp"
     "${dir}/exact_trig.cpp" "${dir}/x87_precision.cpp" "${dir}/properties_notice_stderr.cpp")
   target_include_directories(dialwork_builtin PRIVATE "${dir}")
-  # The engine's headers, for the built-in plug-in record.
-  target_include_directories(dialwork_builtin PRIVATE
-    $<TARGET_PROPERTY:engine,INTERFACE_INCLUDE_DIRECTORIES>)
+  # The engine's headers and definitions, for the built-in plug-in record; an
+  # object library links nothing itself.
+  target_link_libraries(dialwork_builtin PRIVATE engine)
   set_target_properties(dialwork_builtin PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS OFF)
   # Every floating-point step must round to double as in the plug-in files: no
