@@ -18,46 +18,53 @@ namespace {
 AgsEditor* g_editor = nullptr;
 AgsEngine* g_engine = nullptr;
 
-// A 64-bit host may leave garbage in the high half of each argument and reads
-// the whole return register, so arguments are cut to their low 32 bits and the
-// result goes back sign-extended.
+// A 64-bit host may leave garbage in the high half of each argument, so
+// arguments are cut to their low 32 bits. It reads the whole return register
+// and takes a value with any of its high 32 bits set for a pointer, so the
+// result goes back zero-extended, as a C function returning int leaves it;
+// sign-extended, every negative result would reach the script as 0.
 std::int32_t arg(ScriptInt value)
 {
     return static_cast<std::int32_t>(
         static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
 }
 
+ScriptInt result(std::int32_t value)
+{
+    return static_cast<ScriptInt>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
+}
+
 ScriptInt scriptHourX(ScriptInt hour, ScriptInt minute, ScriptInt centreX)
 {
-    return HourX(arg(hour), arg(minute), arg(centreX));
+    return result(HourX(arg(hour), arg(minute), arg(centreX)));
 }
 ScriptInt scriptHourY(ScriptInt hour, ScriptInt minute, ScriptInt centreY)
 {
-    return HourY(arg(hour), arg(minute), arg(centreY));
+    return result(HourY(arg(hour), arg(minute), arg(centreY)));
 }
 ScriptInt scriptMinX(ScriptInt minute, ScriptInt centreX)
 {
-    return MinX(arg(minute), arg(centreX));
+    return result(MinX(arg(minute), arg(centreX)));
 }
 ScriptInt scriptMinY(ScriptInt minute, ScriptInt centreY)
 {
-    return MinY(arg(minute), arg(centreY));
+    return result(MinY(arg(minute), arg(centreY)));
 }
 ScriptInt scriptHourXs(ScriptInt hour, ScriptInt minute, ScriptInt centreX, ScriptInt length)
 {
-    return HourXs(arg(hour), arg(minute), arg(centreX), arg(length));
+    return result(HourXs(arg(hour), arg(minute), arg(centreX), arg(length)));
 }
 ScriptInt scriptHourYs(ScriptInt hour, ScriptInt minute, ScriptInt centreY, ScriptInt length)
 {
-    return HourYs(arg(hour), arg(minute), arg(centreY), arg(length));
+    return result(HourYs(arg(hour), arg(minute), arg(centreY), arg(length)));
 }
 ScriptInt scriptMinXs(ScriptInt minute, ScriptInt centreX, ScriptInt length)
 {
-    return MinXs(arg(minute), arg(centreX), arg(length));
+    return result(MinXs(arg(minute), arg(centreX), arg(length)));
 }
 ScriptInt scriptMinYs(ScriptInt minute, ScriptInt centreY, ScriptInt length)
 {
-    return MinYs(arg(minute), arg(centreY), arg(length));
+    return result(MinYs(arg(minute), arg(centreY), arg(length)));
 }
 
 template <typename Function>

@@ -3,20 +3,25 @@
 # lets the machine run the 32-bit programs of the 32-bit plug-ins' tests:
 #     install-deps.sh          everything the tests need
 #     install-deps.sh --run    only what building and showing Rosterly needs
+#     install-deps.sh --ags-engine   only what building the AGS engine needs
 # Changes only what is missing, so a second run does nothing and is quick;
 # says in one line what it changed.
 set -euo pipefail
 
 run_only=false
-[[ ${1:-} != --run ]] || run_only=true
+[[ ${1:-} != --run && ${1:-} != --ags-engine ]] || run_only=true
 
+# The AGS engine the plug-in's tests run in (scripts/ags-engine).
+ags_engine=(cmake ninja-build g++ xz-utils libsdl2-dev libogg-dev libvorbis-dev libtheora-dev)
 # Building Rosterly and showing it, on a virtual display if there is none.
 packages=(
   cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools
   xvfb xauth xdotool imagemagick fontconfig fonts-dejavu-core fonts-dejavu-extra
 )
-if ! $run_only; then
+if [[ ${1:-} == --ags-engine ]]; then
+  packages=("${ags_engine[@]}")
+elif ! $run_only; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
     libgtest-dev libbenchmark-dev
@@ -24,6 +29,7 @@ if ! $run_only; then
     wine64
     x11-utils libjpeg-turbo-progs libx11-dev
     g++-multilib wine32:i386
+    "${ags_engine[@]}"
   )
 fi
 

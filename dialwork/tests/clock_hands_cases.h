@@ -106,7 +106,11 @@ inline constexpr ClockCase kClockCases[] = {
     ms("MinYs", 30, 100, 50, 149),
     // Truncation is toward zero: 10 - 19.99999... gives -9.
     h("HourY", 0, 0, 10, -9),
-    // Length 0 leaves the tip on the centre.
+    // Clocks by the left and top edges: the tips lie off the screen.
+    h("HourX", 9, 0, 10, -9),
+    m("MinY", 0, 0, -29),
+    // Length 0 leaves the tip on the centre, the lowest int included.
+    ms("MinXs", 15, -2147483647 - 1, 0, -2147483647 - 1),
     hs("HourXs", 5, 17, -42, 0, -42),
     hs("HourYs", 5, 17, 77, 0, 77),
     ms("MinXs", 23, -5, 0, -5),

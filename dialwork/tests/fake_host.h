@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ struct HostCall {
     const void* address = nullptr; // the text's address, or the registered function
 };
 
+// What a script gets from a plug-in function's result, read as the engine
+// reads it: a 64-bit engine takes a value with any of its high 32 bits set for
+// a pointer, which a script reading an int sees as 0; otherwise the script
+// gets the low 32 bits.
+struct ScriptValue {
+    bool pointer = false;
+    std::int32_t value = 0;
+};
+ScriptValue readScriptResult(std::intptr_t returned);
+
 // An engine interface of the given version that records every call made on it.
 // Final, and nothing is deleted through the host interface, whose table has
 // no destructor slot.
@@ -32,6 +43,14 @@ public:
 
     // The address registered under the script name, or null.
     void* function(const std::string& name) const;
+
+    // Calls the function registered under the script name as the engine calls
+    // any plug-in function: every argument pointer-wide (the engine passes a
+    // script's int sign-extended), the result read by readScriptResult.
+    // Throws std::invalid_argument when nothing is registered under the name
+    // or for more than four arguments.
+    ScriptValue callScriptFunction(const std::string& name,
+                                   std::span<const std::intptr_t> args) const;
 
     std::vector<HostCall> calls;
 };

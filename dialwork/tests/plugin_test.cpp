@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "clock_hands_cases.h"
 #include "fake_host.h"
 #include "plugin_fixture.h"
+#include "wide_range_cases.h"
 #include "x87_control_word.h"
 
 #if defined(_WIN32)
@@ -234,8 +237,9 @@ TEST_P(EngineStartupTest, AbortsFirstWhenTooOldThenRegistersTheEightFunctionsInO
 
 INSTANTIATE_TEST_SUITE_P(Versions, EngineStartupTest, ::testing::Values(0, 2, 3, 26));
 
-// The clock-hand functions as a script calls them, through the addresses the
-// plug-in registered.
+// The clock-hand functions as a script calls them: through the addresses the
+// plug-in registered, with the engine's arguments, the result read by the
+// engine's rule.
 class ScriptFunctionTest : public PluginTest, public ::testing::WithParamInterface<ClockCase> {
 protected:
     static void SetUpTestSuite()
@@ -250,50 +254,73 @@ protected:
         s_engine = nullptr;
     }
 
-    static ScriptInt call(const ClockCase& c, const std::array<ScriptInt, 4>& args)
+    // The engine passes each of a script's ints sign-extended.
+    static std::vector<std::intptr_t> engineArguments(const ClockCase& c)
     {
-        void* address = s_engine->function(std::string(c.function));
-        if (address == nullptr) {
-            ADD_FAILURE() << c.function << " was not registered";
-            return 0;
+        std::vector<std::intptr_t> args;
+        for (int i = 0; i < c.arity; ++i) {
+            args.push_back(c.args[static_cast<std::size_t>(i)]);
         }
-        switch (c.arity) {
-        case 2:
-            return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt)>(address)(args[0], args[1]);
-        case 3:
-            return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt)>(address)(
-                args[0], args[1], args[2]);
-        default:
-            return reinterpret_cast<ScriptInt (*)(ScriptInt, ScriptInt, ScriptInt, ScriptInt)>(
-                address)(args[0], args[1], args[2], args[3]);
-        }
+        return args;
+    }
+
+    static ScriptValue call(const ClockCase& c, std::span<const std::intptr_t> args)
+    {
+        return s_engine->callScriptFunction(std::string(c.function), args);
     }
 
     static inline RecordingEngine* s_engine = nullptr;
 };
 
-TEST_P(ScriptFunctionTest, ReturnsTheTipCoordinate)
+TEST_P(ScriptFunctionTest, TheScriptGetsTheTipCoordinate)
 {
     const ClockCase& c = GetParam();
-    std::array<ScriptInt, 4> args{};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        args[i] = c.args[i];
-    }
-    // The whole return register holds the result, sign-extended.
-    EXPECT_EQ(call(c, args), ScriptInt{c.expected});
+    std::vector<std::intptr_t> args = engineArguments(c);
+    ScriptValue got = call(c, args);
+    EXPECT_FALSE(got.pointer) << "the engine takes the result for a pointer";
+    EXPECT_EQ(got.value, c.expected);
 
-    if constexpr (sizeof(ScriptInt) > 4) {
-        // A 64-bit host may pass anything in the high halves.
+    if constexpr (sizeof(std::intptr_t) > 4) {
+        // An older 64-bit engine may pass anything in the high halves.
         for (std::size_t i = 0; i < args.size(); ++i) {
             const auto low = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.args[i]));
-            args[i] = static_cast<ScriptInt>(low | (std::uint64_t{0xA5A5F00D} << 32));
+            args[i] = static_cast<std::intptr_t>(low | (std::uint64_t{0xA5A5F00D} << 32));
         }
-        EXPECT_EQ(call(c, args), ScriptInt{c.expected}) << "with garbage in the high halves";
+        got = call(c, args);
+        EXPECT_FALSE(got.pointer) << "with garbage in the high halves";
+        EXPECT_EQ(got.value, c.expected) << "with garbage in the high halves";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownTimes, ScriptFunctionTest, ::testing::ValuesIn(kClockCases),
                          caseTestName);
+
+TEST_F(ScriptFunctionTest, TheScriptGetsEveryWideRangeResultNegativeOrNot)
+{
+    for (const ClockCase& c : kWideRangeCases) {
+        const ScriptValue got = call(c, engineArguments(c));
+        EXPECT_FALSE(got.pointer) << c << ": the engine takes the result for a pointer";
+        EXPECT_EQ(got.value, c.expected) << c;
+    }
+}
+
+// The fake engine is as strict as the real one: on a 64-bit host only a
+// result with zeros above its 32 bits reaches the script, negative or not.
+TEST(FakeEngineTest, ReadsResultsAsTheEngineDoes)
+{
+    const auto kZeroExtendedMinus9 = static_cast<std::intptr_t>(std::uintptr_t{0xFFFFFFF7});
+    EXPECT_EQ(readScriptResult(kZeroExtendedMinus9).value, -9);
+    EXPECT_FALSE(readScriptResult(kZeroExtendedMinus9).pointer);
+    EXPECT_EQ(readScriptResult(112).value, 112);
+    const ScriptValue signExtended = readScriptResult(-9);
+    if constexpr (sizeof(std::intptr_t) > 4) {
+        EXPECT_TRUE(signExtended.pointer);
+        EXPECT_EQ(signExtended.value, 0);
+    } else {
+        EXPECT_FALSE(signExtended.pointer);
+        EXPECT_EQ(signExtended.value, -9);
+    }
+}
 
 } // namespace
 } // namespace dialwork::testing
