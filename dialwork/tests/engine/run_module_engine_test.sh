@@ -59,7 +59,7 @@ make_game() {
       "$bin/crmpak" -c "$game/room1.crm" &&
       cp "$editor_files/acsprset.spr" "$game/acsprset.spr" &&
       cp "$editor_files/Resources/AGSFNT0.WFN" "$game/agsfnt0.wfn" &&
-      "$bin/agspak" -c "$game" "$work/$name.ags"
+      "$bin/agspak" -c "$work/$name.ags" "$game"
   } >"$work/$name-build.log" 2>&1; then
     cat "$work/$name-build.log"
     echo "FAILED: the game $name could not be made"
