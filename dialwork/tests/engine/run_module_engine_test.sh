@@ -10,6 +10,7 @@
 # the game. Where the engine build has `ags-dialwork` (the engine with Dialwork
 # built in), runs the same game with no plug-in file anywhere, and, given the
 # plug-in game's generated folder, that game too against its expected results.
+# DIALWORK_BUILTIN_ENGINE names another engine with Dialwork built in.
 # Exits 77, with a line starting "SKIPPED:", where no engine can be built.
 set -euo pipefail
 
@@ -96,16 +97,16 @@ check_module() {
     $1 == "rounds-plugin" { plugin = $2 }
     $1 == "rounds-module" { module = $2 }
     END {
-      # Each round is eight calls in 3 s; the loop and the arguments cost what
-      # a round of kind 0 costs, taken off both.
-      perNone = 3e9 / (8 * none); perPlugin = 3e9 / (8 * plugin); perModule = 3e9 / (8 * module)
+      # Each round is eight calls in 2 s; the loop costs what a round of kind
+      # 0 (no calls) costs, taken off both.
+      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
       printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
         perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
     }')
   read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
   echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
-  echo "$name: ns per call including the loop: plug-in $per_plugin, module $per_module (ratio $ratio);" \
-    "without the loop's own cost: module/plug-in = $net_ratio"
+  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
+    "the calls alone: module/plug-in = $net_ratio"
   if ((checked == 0 || differences != 0)); then
     failures=$((failures + 1))
   fi
@@ -136,7 +137,7 @@ fi
 check_module plugin
 
 # The engine with Dialwork built in, and no plug-in file anywhere it looks.
-builtin_engine=$bin/ags-dialwork
+builtin_engine=${DIALWORK_BUILTIN_ENGINE:-$bin/ags-dialwork}
 if [[ -x $builtin_engine ]]; then
   mkdir -p "$work/builtin/game" "$work/builtin/engine"
   cp "$builtin_engine" "$work/builtin/engine/ags"
@@ -166,9 +167,14 @@ if [[ -x $builtin_engine ]]; then
       tail -n 20 "$work/builtin-plugin-game/engine.log"
       failures=$((failures + 1))
     else
-      differing=$(head -n -1 "$results" | tr -d '\r' | diff - "$expected" | grep -c '^[<>]' || true)
-      echo "builtin-plugin-game: $(wc -l <"$expected") results against the expected ones, $((differing / 2)) differences"
-      if ((differing != 0)); then
+      # Each expected line is the value, its sign and the call; each result
+      # line the value and its sign.
+      total=$(wc -l <"$expected")
+      got=$(($(wc -l <"$results") - 1))
+      differing=$(paste -d '|' <(cut -d ' ' -f 1,2 "$expected") <(head -n -1 "$results" | tr -d '\r') |
+        awk -F'|' '$1 != $2' | wc -l)
+      echo "builtin-plugin-game: $got results against $total expected ones, $differing differences"
+      if ((got != total || differing != 0)); then
         failures=$((failures + 1))
       fi
     fi
