@@ -257,11 +257,7 @@ protected:
     // The engine passes each of a script's ints sign-extended.
     static std::vector<std::intptr_t> engineArguments(const ClockCase& c)
     {
-        std::vector<std::intptr_t> args;
-        for (int i = 0; i < c.arity; ++i) {
-            args.push_back(c.args[static_cast<std::size_t>(i)]);
-        }
-        return args;
+        return {c.args.begin(), c.args.begin() + c.arity};
     }
 
     static ScriptValue call(const ClockCase& c, std::span<const std::intptr_t> args)
