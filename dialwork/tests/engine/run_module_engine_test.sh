@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The script module Dialwork.asc in the real AGS engine, beside the plug-in:
+#     run_module_engine_test.sh <ags-engine script> <plugin.so> <script folder>
+#                               <module_game.asc> <Game.agf> <work folder>
+#                               [<plug-in game's generated folder>]
+# Makes a game whose global script holds the module (its functions renamed
+# Module*, since a game cannot hold both under one name) and module_game.asc,
+# which calls both over every clock time at several lengths and centres and
+# counts the differences, then times both. Runs it with the plug-in beside
+# the game. Where the engine build has `ags-dialwork` (the engine with Dialwork
+# built in), runs the same game with no plug-in file anywhere, and, given the
+# plug-in game's generated folder, that game too against its expected results.
+# DIALWORK_BUILTIN_ENGINE names another engine with Dialwork built in.
+# Exits 77, with a line starting "SKIPPED:", where no engine can be built.
+set -euo pipefail
+
+if (($# != 6 && $# != 7)); then
+  echo "usage: $0 <ags-engine> <plugin.so> <script dir> <module_game.asc> <Game.agf> <work dir> [<generated dir>]" >&2
+  exit 2
+fi
+ags_engine=$1
+plugin=$(realpath "$2")
+script_dir=$(realpath "$3")
+module_game=$(realpath "$4")
+agf=$(realpath "$5")
+work=$6
+plugin_game=${7:+$(realpath "$7")}
+
+set +e
+engine_output=$("$ags_engine" --build)
+status=$?
+set -e
+if ((status == 77)); then
+  grep '^SKIPPED:' <<<"$engine_output" || echo "SKIPPED: no AGS engine"
+  exit 77
+elif ((status != 0)); then
+  echo "$engine_output"
+  echo "FAILED: the AGS engine could not be built"
+  exit 1
+fi
+bin=$(tail -n 1 <<<"$engine_output")
+ags_source=$(dirname "$bin")/source
+editor_files=$ags_source/Editor/AGS.Editor
+
+rm -rf "$work"
+mkdir -p "$work/src" "$work/game"
+work=$(realpath "$work")
+failures=0
+
+# make_game <global script> <header>... : packs $work/<game>.ags from the script.
+make_game() {
+  local name=$1 script=$2
+  shift 2
+  local game=$work/$name-data headers=$editor_files/Resources/agsdefns.sh
+  for header in "$@"; do headers=$headers:$header; done
+  mkdir -p "$game"
+  if ! {
+    "$bin/agscc" -H "$headers" -o "$game/GlobalScript.o" "$script" &&
+      "$bin/agf2dta" "$agf" "$game/game28.dta" &&
+      "$bin/crmpak" -c "$game/room1.crm" &&
+      cp "$editor_files/acsprset.spr" "$game/acsprset.spr" &&
+      cp "$editor_files/Resources/AGSFNT0.WFN" "$game/agsfnt0.wfn" &&
+      "$bin/agspak" -c "$work/$name.ags" "$game"
+  } >"$work/$name-build.log" 2>&1; then
+    cat "$work/$name-build.log"
+    echo "FAILED: the game $name could not be made"
+    exit 1
+  fi
+}
+
+# run_game <name> <engine> <game folder>: runs the engine without a display;
+# its saved-games folder is $work/<name>/saves, its output $work/<name>/engine.log.
+run_game() {
+  local name=$1 engine=$2 game=$3 dir=$work/$1
+  mkdir -p "$dir/saves" "$dir/home" "$dir/cwd"
+  (cd "$dir/cwd" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 900 "$engine" --gfxdriver software --user-data-dir "$dir/saves" --log-stdout=all:all "$game" \
+    </dev/null >"$dir/engine.log" 2>&1) || true
+}
+
+# check_module <name>: the module game's results of run <name>.
+check_module() {
+  local name=$1 results=$work/$1/saves/module.txt
+  if [[ ! -f $results || $(tail -n 1 "$results" | tr -d '\r') != end ]]; then
+    echo "FAILED ($name): the game did not write all its results; the end of the engine's log:"
+    tail -n 20 "$work/$name/engine.log"
+    failures=$((failures + 1))
+    return
+  fi
+  tr -d '\r' <"$results" | grep '^difference:' | head -n 20 || true
+  local line
+  line=$(tr -d '\r' <"$results" | awk '
+    $1 == "checked" { checked = $2 }
+    $1 == "differences" { differences = $2 }
+    $1 == "rounds-none" { none = $2 }
+    $1 == "rounds-plugin" { plugin = $2 }
+    $1 == "rounds-module" { module = $2 }
+    END {
+      # Each round is eight calls in 2 s; the loop costs what a round of kind
+      # 0 (no calls) costs, taken off both.
+      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
+      printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
+        perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
+    }')
+  read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
+  echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
+  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
+    "the calls alone: module/plug-in = $net_ratio"
+  if ((checked == 0 || differences != 0)); then
+    failures=$((failures + 1))
+  fi
+}
+
+# The module game, with the plug-in beside it.
+rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
+sed -E "$rename" "$script_dir/Dialwork.ash" >"$work/src/DialworkModule.ash"
+{
+  sed -E "$rename" "$script_dir/Dialwork.asc"
+  cat "$module_game"
+} >"$work/src/GlobalScript.asc"
+printf '%s\r\n' "import int HourX (int,int,int);" "import int HourY (int,int,int);" \
+  "import int MinX (int,int);" "import int MinY (int,int);" \
+  "import int HourXs (int,int,int,int);" "import int HourYs (int,int,int,int);" \
+  "import int MinXs (int,int,int);" "import int MinYs (int,int,int);" >"$work/src/agsdialwork.ash"
+make_game module "$work/src/GlobalScript.asc" "$work/src/agsdialwork.ash" "$work/src/DialworkModule.ash"
+
+mkdir -p "$work/plugin/game"
+cp "$work/module.ags" "$work/plugin/game/"
+cp "$plugin" "$work/plugin/game/libagsdialwork.so"
+run_game plugin "$bin/ags" "$work/plugin/game/"
+if ! grep -q "Plugin 'agsdialwork' loaded from" "$work/plugin/engine.log"; then
+  echo "FAILED (plugin): the engine did not load the plug-in; the end of its log:"
+  tail -n 20 "$work/plugin/engine.log"
+  failures=$((failures + 1))
+fi
+check_module plugin
+
+# The engine with Dialwork built in, and no plug-in file anywhere it looks.
+builtin_engine=${DIALWORK_BUILTIN_ENGINE:-$bin/ags-dialwork}
+if [[ -x $builtin_engine ]]; then
+  mkdir -p "$work/builtin/game" "$work/builtin/engine"
+  cp "$builtin_engine" "$work/builtin/engine/ags"
+  cp "$work/module.ags" "$work/builtin/game/"
+  found=$(find "$work/builtin" "$(dirname "$bin")/build" -name '*agsdialwork*.so' -print -quit)
+  if [[ -n $found ]]; then
+    echo "FAILED (builtin): a plug-in file is where the engine may look: $found"
+    failures=$((failures + 1))
+  fi
+  run_game builtin "$work/builtin/engine/ags" "$work/builtin/game/"
+  if ! grep -q "Built-in plugin 'agsdialwork' found and being used" "$work/builtin/engine.log"; then
+    echo "FAILED (builtin): the engine did not use the built-in Dialwork; the end of its log:"
+    tail -n 20 "$work/builtin/engine.log"
+    failures=$((failures + 1))
+  fi
+  check_module builtin
+
+  if [[ -n $plugin_game ]]; then
+    make_game plugin-game "$plugin_game/GlobalScript.asc" "$plugin_game/agsdialwork.ash"
+    mkdir -p "$work/builtin-plugin-game/game"
+    cp "$work/plugin-game.ags" "$work/builtin-plugin-game/game/"
+    run_game builtin-plugin-game "$work/builtin/engine/ags" "$work/builtin-plugin-game/game/"
+    results=$work/builtin-plugin-game/saves/results.txt
+    expected=$plugin_game/expected.txt
+    if [[ ! -f $results || $(tail -n 1 "$results" | tr -d '\r') != end ]]; then
+      echo "FAILED (builtin-plugin-game): the game did not write all its results"
+      tail -n 20 "$work/builtin-plugin-game/engine.log"
+      failures=$((failures + 1))
+    else
+      # Each expected line is the value, its sign and the call; each result
+      # line the value and its sign.
+      total=$(wc -l <"$expected")
+      got=$(($(wc -l <"$results") - 1))
+      differing=$(paste -d '|' <(cut -d ' ' -f 1,2 "$expected") <(head -n -1 "$results" | tr -d '\r') |
+        awk -F'|' '$1 != $2' | wc -l)
+      echo "builtin-plugin-game: $got results against $total expected ones, $differing differences"
+      if ((got != total || differing != 0)); then
+        failures=$((failures + 1))
+      fi
+    fi
+  fi
+else
+  echo "builtin: no $builtin_engine in this engine build; the built-in route was not run"
+fi
+
+if ((failures > 0)); then
+  echo "FAILED: $failures checks failed (logs in $work)"
+  exit 1
+fi
+echo "passed: the script module in the real engine"
