@@ -117,7 +117,12 @@ case $kind in
     top=$(basename "$kit" .zip)
     expect_files "$top/agsdialwork.dll" "$top/Windows/x64/agsdialwork.dll" "$top/Linux/lib64/libagsdialwork.so" \
                  "$top/Linux/lib32/libagsdialwork.so" "$top/agsdialwork.ash" "$top/agsdialwork-guide.txt" \
-                 "$top/LICENSE.txt" "$top/SHA256SUMS"
+                 "$top/LICENSE.txt" "$top/SHA256SUMS" "$top/dialwork-script-module.txt" \
+                 "$top"/script/Dialwork.{ash,asc,scm} \
+                 "$top"/builtin/{dialwork-builtin.cmake,dialwork_builtin.cpp,plugin.cpp,plugin.h,ags_host.h} \
+                 "$top"/builtin/{dialwork_export.h,clock_hands.cpp,clock_hands.h,clock_angles.h,exact_trig.cpp} \
+                 "$top"/builtin/{exact_trig.h,half_pi_pieces.h,x87_precision.cpp,x87_precision.h} \
+                 "$top"/builtin/{properties_notice.h,properties_notice_stderr.cpp}
     cd "$work/$top"
     # Every other file, each once, and each as packed.
     listed=$(sed -E 's/^[0-9a-f]{64}  //' SHA256SUMS | sort)
