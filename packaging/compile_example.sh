@@ -20,19 +20,9 @@ work=$4
   echo "SKIPPED: no $ags_engine to build AGS's script compiler with"
   exit 77
 }
-set +e
-engine_output=$("$ags_engine" --build)
-status=$?
-set -e
-if ((status == 77)); then
-  grep '^SKIPPED:' <<<"$engine_output" || echo "SKIPPED: no AGS tools"
-  exit 77
-elif ((status != 0)); then
-  echo "$engine_output"
-  echo "FAILED: AGS's tools could not be built"
-  exit 1
-fi
-bin=$(tail -n 1 <<<"$engine_output")
+# Where there is no AGS source (77, skipped) or the build fails, exits with
+# ags-engine's status, which has said why.
+bin=$("$ags_engine" --bin) || exit
 definitions=$(dirname "$bin")/source/Editor/AGS.Editor/Resources/agsdefns.sh
 
 rm -rf "$work"

@@ -24,35 +24,22 @@ generated=$(realpath "$4")
 agf=$(realpath "$5")
 work=$6
 
-# build <what> [VARIABLE=value...]: builds (or reuses) the engine and tools
-# with the settings given and sets $built to their folder; exits 77 where
-# there is no AGS source.
+# build [VARIABLE=value...]: builds (or reuses) the engine and tools with the
+# settings given and sets $built to their folder. Where there is no AGS source
+# (77, skipped) or the build fails, exits with ags-engine's status, which has
+# said why.
 build() {
-  local what=$1 output status
-  shift
-  set +e
-  output=$(env "$@" "$ags_engine" --build)
-  status=$?
-  set -e
-  if ((status == 77)); then
-    grep '^SKIPPED:' <<<"$output" || echo "SKIPPED: no AGS source for $what"
-    exit 77
-  elif ((status != 0)); then
-    echo "$output"
-    echo "FAILED: $what could not be built"
-    exit 1
-  fi
-  built=$(tail -n 1 <<<"$output")
+  built=$(env "$@" "$ags_engine" --bin) || exit
 }
 
 # The game tools come from $HALVERCOURT_AGS_SOURCE, the engine too unless
 # $DIALWORK_ENGINE_SOURCE names another AGS source (AGS 4.0 has no agf2dta,
 # but its engine runs games made for 3.6).
-build "the AGS engine and tools"
+build
 bin=$built
 engine_bin=$built
 if [[ -n ${DIALWORK_ENGINE_SOURCE:-} ]]; then
-  build "the AGS engine" HALVERCOURT_AGS_SOURCE="$DIALWORK_ENGINE_SOURCE" HALVERCOURT_AGS_TARGETS=ags
+  build HALVERCOURT_AGS_SOURCE="$DIALWORK_ENGINE_SOURCE" HALVERCOURT_AGS_TARGETS=ags
   engine_bin=$built
 fi
 ags_source=$(dirname "$bin")/source

@@ -26,19 +26,9 @@ agf=$(realpath "$5")
 work=$6
 plugin_game=${7:+$(realpath "$7")}
 
-set +e
-engine_output=$("$ags_engine" --build)
-status=$?
-set -e
-if ((status == 77)); then
-  grep '^SKIPPED:' <<<"$engine_output" || echo "SKIPPED: no AGS engine"
-  exit 77
-elif ((status != 0)); then
-  echo "$engine_output"
-  echo "FAILED: the AGS engine could not be built"
-  exit 1
-fi
-bin=$(tail -n 1 <<<"$engine_output")
+# Where there is no AGS source (77, skipped) or the build fails, exits with
+# ags-engine's status, which has said why.
+bin=$("$ags_engine" --bin) || exit
 ags_source=$(dirname "$bin")/source
 editor_files=$ags_source/Editor/AGS.Editor
 
