@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens a kit and checks what a user will find in it:
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
-#   check_kit.sh rosterly <kit.tar.gz>
+#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt>
 #   check_kit.sh rosterly-windows <kit.zip>
 # Fails, saying why, on a missing or extra file, a kit without its top folder
 # or licence, a library of the wrong kind or with debug information, other
@@ -107,6 +107,16 @@ expect_newest_glibc() {
   [[ $newest == "$2" ]] || fail "$1 needs ${newest:-no glibc}, the guide says $2"
 }
 
+# expect_runpath <file> <runpath>: where the loader looks first for what the
+# file needs.
+expect_runpath() {
+  local runpath
+  runpath=$(objdump -p "$work/$1" | sed -n 's/^ *RUNPATH *//p')
+  [[ $runpath == "$2" ]] || fail "$1 has RUNPATH '${runpath}', expected '$2'"
+}
+
+# The oldest glibc among the systems the Linux kit runs on (Ubuntu 22.04).
+newest_glibc_allowed=GLIBC_2.35
 functions=(HourX HourY MinX MinY HourXs HourYs MinXs MinYs)
 license=$(dirname "$(realpath "$0")")/../LICENSE
 
@@ -170,15 +180,67 @@ case $kind in
     [[ $(<"$work/$guide") == *"$indented"* ]] || fail "the guide's example differs from $(basename "$example")"
     ;;
   rosterly)
+    baseline=$(realpath "$3")
     top=$(basename "$kit" .tar.gz)
-    expect_files "$top/rosterly" "$top/README.txt" "$top/LICENSE"
+    plugins=(platforms/libqxcb.so imageformats/libqjpeg.so platforminputcontexts/libcomposeplatforminputcontextplugin.so)
+    mapfile -t bundled < <(cd "$work/$top/lib" 2>/dev/null && ls)
+    ((${#bundled[@]} > 0)) || fail "$top/lib holds no libraries"
+    expect_files "$top/rosterly" "$top/README.txt" "$top/LICENSE" "$top/qt.conf" "${plugins[@]/#/$top/plugins/}" \
+                 "${bundled[@]/#/$top/lib/}"
     expect_license "$top/LICENSE"
     expect_guide "$top/README.txt"
     expect_format "$top/rosterly" elf64-x86-64
     [[ -x $work/$top/rosterly ]] || fail "rosterly is not executable"
     expect_libraries_found "$top/rosterly"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."'
+      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."' \
+      "Ubuntu 22.04" "SteamOS 3" "Fedora 39" "Debian 12" XWayland "$newest_glibc_allowed"
+    grep -qx 'Plugins = plugins' "$work/$top/qt.conf" || fail "qt.conf does not point Qt at plugins/"
+    # Every library a file needs is in lib/ or in the baseline, which the
+    # guide lists; lib/ holds nothing from the baseline and nothing unused.
+    mapfile -t in_baseline < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$baseline")
+    expect_mentions "$top/README.txt" "${in_baseline[@]}"
+    declare -A is_baseline=()
+    for name in "${in_baseline[@]}"; do
+      is_baseline[$name]=1
+    done
+    declare -A needed_by=()
+    for file in rosterly "${plugins[@]/#/plugins/}" "${bundled[@]/#/lib/}"; do
+      expect_stripped "$top/$file"
+      for name in $(objdump -p "$work/$top/$file" | sed -n 's/^ *NEEDED *//p'); do
+        needed_by[$name]=$file
+        [[ -f $work/$top/lib/$name || -n ${is_baseline[$name]:-} ]] ||
+          fail "$file needs $name, which is neither in lib/ nor in the baseline"
+      done
+    done
+    for name in "${bundled[@]}"; do
+      [[ -n ${needed_by[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
+      [[ -z ${is_baseline[$name]:-} ]] || fail "lib/$name is in the baseline"
+      soname=$(objdump -p "$work/$top/lib/$name" | sed -n 's/^ *SONAME *//p')
+      [[ $soname == "$name" ]] || fail "lib/$name is named ${soname:-nothing} inside"
+    done
+    # Found relative to each file, wherever the folder is unpacked.
+    expect_runpath "$top/rosterly" "\$ORIGIN/lib"
+    for file in "${plugins[@]}"; do
+      expect_runpath "$top/plugins/$file" "\$ORIGIN/../../lib"
+    done
+    for name in "${bundled[@]}"; do
+      expect_runpath "$top/lib/$name" "\$ORIGIN"
+    done
+    # Nothing newer than the oldest system it runs on has: glibc 2.35 and
+    # GCC 12's libstdc++ (Ubuntu 22.04).
+    # (objdump fails on the text files, which need nothing.)
+    versions=$(cd "$work/$top" && { find . -type f -exec objdump -T {} + 2>/dev/null || true; } |
+      grep -o 'GLIBC\(XX\)\?_[0-9.]*' | sort -uV)
+    newest_glibc=$(grep '^GLIBC_' <<<"$versions" | tail -1)
+    newest_glibcxx=$(grep '^GLIBCXX_' <<<"$versions" | tail -1)
+    echo "newest versions needed: $newest_glibc, $newest_glibcxx"
+    [[ $(printf '%s\n' "$newest_glibc" "$newest_glibc_allowed" | sort -V | tail -1) == "$newest_glibc_allowed" ]] ||
+      fail "the kit needs $newest_glibc, newer than $newest_glibc_allowed"
+    [[ $(printf '%s\n' "$newest_glibcxx" GLIBCXX_3.4.30 | sort -V | tail -1) == GLIBCXX_3.4.30 ]] ||
+      fail "the kit needs $newest_glibcxx, newer than GLIBCXX_3.4.30"
+    echo "size unpacked: $(du -sk "$work/$top" | cut -f1) KiB; the largest files:"
+    (cd "$work/$top" && find . -type f -printf '%s %P\n' | sort -rn | head -5)
     ;;
   rosterly-windows)
     top=$(basename "$kit" .zip)
@@ -200,7 +262,7 @@ case $kind in
       '"Read-only"'
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline]" >&2
     exit 2
     ;;
 esac
