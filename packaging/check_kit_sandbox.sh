@@ -59,8 +59,11 @@ libs=/usr/lib/x86_64-linux-gnu
 # Nothing of the system but those libraries, fonts and X11's data; the
 # network stays shared only so that X11's abstract socket is reached as any
 # desktop program reaches it.
-sandbox=(bwrap --unshare-all --share-net --die-with-parent --clearenv --setenv DISPLAY "$DISPLAY" --setenv HOME /home/player
-  --proc /proc --dev /dev --tmpfs /tmp --dir /home/player --symlink usr/lib /lib --symlink usr/lib64 /lib64
+# Of the environment, only what a desktop session sets.
+sandbox=(bwrap --unshare-all --share-net --die-with-parent
+  --clearenv --setenv DISPLAY "$DISPLAY" --setenv HOME /home/player --setenv XDG_RUNTIME_DIR /run/user/1000
+  --proc /proc --dev /dev --tmpfs /tmp --dir /home/player --perms 0700 --dir /run/user/1000
+  --symlink usr/lib /lib --symlink usr/lib64 /lib64
   --ro-bind "$(realpath /lib64/ld-linux-x86-64.so.2)" /usr/lib64/ld-linux-x86-64.so.2
   --ro-bind /etc/fonts /etc/fonts --ro-bind /usr/share/fonts /usr/share/fonts
   --ro-bind /usr/share/X11 /usr/share/X11 --bind /tmp/.X11-unix /tmp/.X11-unix)
@@ -129,6 +132,10 @@ fi
 [[ -z $pid ]] || kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=
+if [[ -s $work/run.log ]]; then
+  echo "the program said:"
+  cat "$work/run.log"
+fi
 
 # Without one of its libraries the kit cannot start, and the loader says why.
 rm "$kit_dir/lib/$removed"
