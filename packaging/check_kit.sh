@@ -208,7 +208,7 @@ case $kind in
     expect_libraries_found "$top/rosterly"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
       dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."' \
-      "Ubuntu 22.04" "SteamOS 3" "Fedora 39" "Debian 12" XWayland "$newest_glibc_allowed"
+      "Ubuntu 22.04" "SteamOS 3.5" "Fedora 39" "Debian 12" XWayland "$newest_glibc_allowed"
     grep -qx 'Plugins = plugins' "$work/$top/qt.conf" || fail "qt.conf does not point Qt at plugins/"
     # Every library a file needs is in lib/ or in the baseline, which the
     # guide lists; lib/ holds nothing from the baseline and nothing unused.
