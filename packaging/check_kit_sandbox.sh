@@ -12,7 +12,7 @@ if [[ ${1:-} != --inside ]]; then
   exec "$(dirname "$0")/../scripts/with-xvfb" -s "-screen 0 800x600x24" "$0" --inside "$@"
 fi
 shift
-kit=$(realpath "$1") baseline=$(realpath "$2") sample=$(realpath "$3") screenshot=$(realpath -m "$4")
+kit=$(realpath -m "$1") baseline=$(realpath "$2") sample=$(realpath "$3") screenshot=$(realpath -m "$4")
 top=$(basename "$kit" .tar.gz)
 main_title='Rosterly For Halvercourt'
 removed=libdouble-conversion.so.3
@@ -28,6 +28,14 @@ fail() {
   echo "FAIL: $*" >&2
   problems=$((problems + 1))
 }
+
+[[ -f $kit ]] || { echo "FAIL: no kit at $kit (scripts/package.sh makes it)" >&2; exit 1; }
+# Where namespaces are not allowed (some containers), there is no sandbox:
+# skipped, with the reason, never passed.
+if ! reason=$(bwrap --ro-bind / / true 2>&1); then
+  echo "SKIPPED: bwrap cannot make a sandbox here: $reason"
+  exit 77
+fi
 
 tar -xzf "$kit" -C "$work"
 kit_dir=$work/$top
