@@ -242,8 +242,8 @@ case $kind in
       expect_runpath "$top/lib/$name" "\$ORIGIN"
     done
     # Nothing newer than the oldest system it runs on has: glibc 2.35 and
-    # GCC 12's libstdc++ (Ubuntu 22.04).
-    # (objdump fails on the text files, which need nothing.)
+    # GCC 12's libstdc++ (Ubuntu 22.04). objdump fails on the text files,
+    # which need nothing.
     versions=$(cd "$work/$top" && { find . -type f -exec objdump -T {} + 2>/dev/null || true; } |
       grep -o 'GLIBC\(XX\)\?_[0-9.]*' | sort -uV)
     newest_glibc=$(grep '^GLIBC_' <<<"$versions" | tail -1)
