@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Opens a kit and checks what a user will find in it:
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
-#   check_kit.sh rosterly <kit.tar.gz>
-#   check_kit.sh rosterly-windows <kit.zip>
+#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt>
+#   check_kit.sh rosterly-windows <kit.zip> <windows_imports.txt>
 # Fails, saying why, on a missing or extra file, a kit without its top folder
 # or licence, a library of the wrong kind or with debug information, other
 # exported names than the eight entry points, a runtime library that cannot
 # be found, checksums that do not match, or a guide that does not say what
-# the files are.
+# the files are; a text of a Windows zip without CR LF line ends; a Windows
+# program importing a function newer than the oldest Windows it declares; a
+# Linux kit needing a library that is neither in it nor in the baseline, or
+# a glibc or libstdc++ newer than the oldest system it runs on has.
 set -euo pipefail
 
 kind=$1
@@ -87,9 +90,19 @@ expect_guide() {
   fi
 }
 
-# expect_license <file>: the project's licence.
+# expect_license <file>: the project's licence (with either line end).
 expect_license() {
-  cmp -s "$work/$1" "$license" || fail "$1 is not the repository's LICENSE"
+  cmp -s <(tr -d '\r' <"$work/$1") "$license" || fail "$1 is not the repository's LICENSE"
+}
+
+# expect_crlf <file>...: every line ends in CR LF, as every Notepad shows it.
+expect_crlf() {
+  local file
+  for file in "$@"; do
+    if grep -q $'[^\r]$\|^$' "$work/$file" || [[ -n $(tail -c 1 "$work/$file") ]]; then
+      fail "$file has lines that do not end in CR LF"
+    fi
+  done
 }
 
 # expect_stripped <file>: no debug information in what we ship.
@@ -107,6 +120,16 @@ expect_newest_glibc() {
   [[ $newest == "$2" ]] || fail "$1 needs ${newest:-no glibc}, the guide says $2"
 }
 
+# expect_runpath <file> <runpath>: where the loader looks first for what the
+# file needs.
+expect_runpath() {
+  local runpath
+  runpath=$(objdump -p "$work/$1" | sed -n 's/^ *RUNPATH *//p')
+  [[ $runpath == "$2" ]] || fail "$1 has RUNPATH '${runpath}', expected '$2'"
+}
+
+# The oldest glibc among the systems the Linux kit runs on (Ubuntu 22.04).
+newest_glibc_allowed=GLIBC_2.35
 functions=(HourX HourY MinX MinY HourXs HourYs MinXs MinYs)
 license=$(dirname "$(realpath "$0")")/../LICENSE
 
@@ -153,6 +176,7 @@ case $kind in
       grep -q "^import int $f (" "$header" || fail "agsdialwork.ash does not import $f"
     done
     guide=$top/agsdialwork-guide.txt
+    expect_crlf "$guide" "$top/LICENSE.txt" "$top/dialwork-script-module.txt" "$top"/script/Dialwork.{ash,asc}
     expect_guide "$guide"
     expect_license "$top/LICENSE.txt"
     expect_mentions "$guide" "${functions[@]}" '"Use this plugin"' "Brackwater Analog Clock DLL (agsdialwork.dll)" \
@@ -167,27 +191,82 @@ case $kind in
       "$(sed -n 's|^ *Linux/lib32/libagsdialwork.so *\(GLIBC_[0-9.]*\).*|\1|p' "$work/$guide")"
     # The example in the guide is the example script file, which compiles.
     indented=$(sed 's/^./  &/' "$example")
-    [[ $(<"$work/$guide") == *"$indented"* ]] || fail "the guide's example differs from $(basename "$example")"
+    [[ $(tr -d '\r' <"$work/$guide") == *"$indented"* ]] || fail "the guide's example differs from $(basename "$example")"
     ;;
   rosterly)
+    baseline=$(realpath "$3")
     top=$(basename "$kit" .tar.gz)
-    expect_files "$top/rosterly" "$top/README.txt" "$top/LICENSE"
+    plugins=(platforms/libqxcb.so imageformats/libqjpeg.so platforminputcontexts/libcomposeplatforminputcontextplugin.so)
+    mapfile -t bundled < <(cd "$work/$top/lib" 2>/dev/null && ls)
+    ((${#bundled[@]} > 0)) || fail "$top/lib holds no libraries"
+    expect_files "$top/rosterly" "$top/README.txt" "$top/LICENSE" "$top/qt.conf" "${plugins[@]/#/$top/plugins/}" \
+                 "${bundled[@]/#/$top/lib/}"
     expect_license "$top/LICENSE"
     expect_guide "$top/README.txt"
     expect_format "$top/rosterly" elf64-x86-64
     [[ -x $work/$top/rosterly ]] || fail "rosterly is not executable"
     expect_libraries_found "$top/rosterly"
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
-      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."'
+      dat/names.bak '"File not found."' '"The names were not saved to dat/names.dat: File access denied."' \
+      "Ubuntu 22.04" "SteamOS 3.5" "Fedora 39" "Debian 12" XWayland "$newest_glibc_allowed"
+    grep -qx 'Plugins = plugins' "$work/$top/qt.conf" || fail "qt.conf does not point Qt at plugins/"
+    # Every library a file needs is in lib/ or in the baseline, which the
+    # guide lists; lib/ holds nothing from the baseline and nothing unused.
+    mapfile -t in_baseline < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$baseline")
+    expect_mentions "$top/README.txt" "${in_baseline[@]}"
+    declare -A is_baseline=()
+    for name in "${in_baseline[@]}"; do
+      is_baseline[$name]=1
+    done
+    declare -A needed_by=()
+    for file in rosterly "${plugins[@]/#/plugins/}" "${bundled[@]/#/lib/}"; do
+      expect_stripped "$top/$file"
+      for name in $(objdump -p "$work/$top/$file" | sed -n 's/^ *NEEDED *//p'); do
+        needed_by[$name]=$file
+        [[ -f $work/$top/lib/$name || -n ${is_baseline[$name]:-} ]] ||
+          fail "$file needs $name, which is neither in lib/ nor in the baseline"
+      done
+    done
+    for name in "${bundled[@]}"; do
+      [[ -n ${needed_by[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
+      [[ -z ${is_baseline[$name]:-} ]] || fail "lib/$name is in the baseline"
+      soname=$(objdump -p "$work/$top/lib/$name" | sed -n 's/^ *SONAME *//p')
+      [[ $soname == "$name" ]] || fail "lib/$name is named ${soname:-nothing} inside"
+    done
+    # Found relative to each file, wherever the folder is unpacked.
+    expect_runpath "$top/rosterly" "\$ORIGIN/lib"
+    for file in "${plugins[@]}"; do
+      expect_runpath "$top/plugins/$file" "\$ORIGIN/../../lib"
+    done
+    for name in "${bundled[@]}"; do
+      expect_runpath "$top/lib/$name" "\$ORIGIN"
+    done
+    # Nothing newer than the oldest system it runs on has: glibc 2.35 and
+    # GCC 12's libstdc++ (Ubuntu 22.04). objdump fails on the text files,
+    # which need nothing.
+    versions=$(cd "$work/$top" && { find . -type f -exec objdump -T {} + 2>/dev/null || true; } |
+      grep -o 'GLIBC\(XX\)\?_[0-9.]*' | sort -uV)
+    newest_glibc=$(grep '^GLIBC_' <<<"$versions" | tail -1)
+    newest_glibcxx=$(grep '^GLIBCXX_' <<<"$versions" | tail -1)
+    echo "newest versions needed: $newest_glibc, $newest_glibcxx"
+    [[ $(printf '%s\n' "$newest_glibc" "$newest_glibc_allowed" | sort -V | tail -1) == "$newest_glibc_allowed" ]] ||
+      fail "the kit needs $newest_glibc, newer than $newest_glibc_allowed"
+    [[ $(printf '%s\n' "$newest_glibcxx" GLIBCXX_3.4.30 | sort -V | tail -1) == GLIBCXX_3.4.30 ]] ||
+      fail "the kit needs $newest_glibcxx, newer than GLIBCXX_3.4.30"
+    echo "size unpacked: $(du -sk "$work/$top" | cut -f1) KiB; the largest files:"
+    (cd "$work/$top" && find . -type f -printf '%s %P\n' | sort -rn | head -5)
     ;;
   rosterly-windows)
+    imports_table=$(realpath "$3")
     top=$(basename "$kit" .zip)
+    exe=$work/$top/rosterly.exe
     expect_files "$top/rosterly.exe" "$top/README.txt" "$top/LICENSE.txt"
+    expect_crlf "$top/README.txt" "$top/LICENSE.txt"
     expect_license "$top/LICENSE.txt"
     expect_guide "$top/README.txt"
     expect_format "$top/rosterly.exe" pei-i386
     # Only Windows' own DLLs: the runtime is built in.
-    imports=$(objdump -p "$work/$top/rosterly.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    imports=$(objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     for dll in $imports; do
       case $dll in
         KERNEL32.DLL | USER32.DLL | GDI32.DLL | COMCTL32.DLL | MSVCRT.DLL) ;;
@@ -195,12 +274,42 @@ case $kind in
       esac
     done
     [[ $imports == *USER32.DLL* ]] || fail "rosterly.exe imports no USER32.DLL: $imports"
+    # No imported function newer than the oldest Windows the manifest
+    # declares, by the table of every import's oldest Windows.
+    windows_order=(xp vista 7 8 8.1 10)
+    declare -A windows_rank=() oldest_windows_of=()
+    for i in "${!windows_order[@]}"; do
+      windows_rank[${windows_order[$i]}]=$i
+    done
+    declare -A manifest_windows=([e2011457-1546-43c5-a5fe-008deee3d3f0]=vista
+      [35138b9a-5d96-4fbd-8e2d-a2440225f93a]=7 [4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38]=8
+      [1f676c76-80e1-4239-95bb-83d0f6d0da78]=8.1 [8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a]=10)
+    oldest=
+    while read -r id; do
+      windows=${manifest_windows[$id]:-}
+      [[ -n $windows ]] || { fail "rosterly.exe's manifest declares an unknown Windows {$id}"; continue; }
+      [[ -n $oldest && ${windows_rank[$windows]} -ge ${windows_rank[$oldest]} ]] || oldest=$windows
+    done < <(grep -ao 'supportedOS Id="{[^}]*}"' "$exe" | sed 's/.*{\(.*\)}.*/\1/')
+    [[ -n $oldest ]] || fail "rosterly.exe's manifest declares no supportedOS"
+    while read -r dll function windows; do
+      oldest_windows_of["$dll $function"]=$windows
+    done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$imports_table")
+    while read -r dll function; do
+      windows=${oldest_windows_of["$dll $function"]:-}
+      if [[ -z $windows || -z ${windows_rank[$windows]:-} ]]; then
+        fail "rosterly.exe imports $function from $dll, which $(basename "$imports_table") does not list"
+      elif [[ -n $oldest ]] && ((windows_rank[$windows] > windows_rank[$oldest])); then
+        fail "rosterly.exe imports $function from $dll, which needs Windows $windows; the oldest Windows its manifest declares is $oldest"
+      fi
+    done < <(objdump -p "$exe" | sed -n '/The Import Tables/,/^PE File Base\|^The Export\|^The Function/p' |
+      awk '/DLL Name:/ { dll = toupper($3); next } dll && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }')
+    oldest_name=${oldest^}
     expect_mentions "$top/README.txt" "game's folder" "Save current names." "Revert to original names." \
       'dat\names.bak' '"File not found."' '"The names were not saved to dat\names.dat: File access denied."' \
-      '"Read-only"'
+      '"Read-only"' "Windows $oldest_name" '"Windows protected your PC"' '"More info"' '"Run anyway"' Unblock
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline | imports]" >&2
     exit 2
     ;;
 esac

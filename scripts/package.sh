@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the kits need and makes them in build/kits/:
 #   agsdialwork-<version>.zip                  Dialwork for AGS game developers
-#   rosterly-<version>-linux-<cpu>.tar.gz      Rosterly for players on Linux
+#   rosterly-<version>-linux-<cpu>.tar.gz      Rosterly for players on Linux, with its Qt
 #   rosterly-<version>-windows.zip             Rosterly for players on Windows (32-bit)
 # The Dialwork kit takes the DLLs from the windows-x86 and windows-x64 builds,
 # the 32-bit Linux plug-in from the linux-x86 build and the rest from the
