@@ -18,10 +18,9 @@ wine_prefix_ready() {
   [[ -f $1/system.reg ]] && { [[ ! -f $1/$wine_prefix_mark ]] || [[ -f $1/.complete ]]; }
 }
 
-# wine_prefix_clear <folder>: leaves an empty folder, marked as ours, to make
-# a prefix in. It deletes a prefix of ours; a folder with anything else in
-# it, or a file of that name, it leaves as it is, and fails saying why.
-wine_prefix_clear() {
+# wine_prefix_clearable <folder>: whether wine_prefix_clear may make a prefix
+# there: it is not there yet, empty, or a prefix of ours. If not, says why.
+wine_prefix_clearable() {
   local dir=$1
   if [[ -e $dir || -L $dir ]] && ! wine_prefix_ours "$dir" &&
     { [[ ! -d $dir ]] || [[ -n $(find "$dir" -mindepth 1 -maxdepth 1 -print -quit) ]]; }; then
@@ -29,7 +28,14 @@ wine_prefix_clear() {
       "and it is not empty: it is left as it is (name a new or empty folder, or a Wine prefix)" >&2
     return 1
   fi
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  touch "$dir/$wine_prefix_mark"
+}
+
+# wine_prefix_clear <folder>: leaves an empty folder, marked as ours, to make
+# a prefix in. It deletes a prefix of ours; a folder with anything else in
+# it, or a file of that name, it leaves as it is, and fails saying why.
+wine_prefix_clear() {
+  wine_prefix_clearable "$1" || return 1
+  rm -rf "$1"
+  mkdir -p "$1"
+  touch "$1/$wine_prefix_mark"
 }

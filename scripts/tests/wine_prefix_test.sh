@@ -34,11 +34,11 @@ check() {
   fi
 }
 
-# run <case>: wine-run with $work/<case> as the caller's prefix; its status
-# and output in $work/<case>.status and $work/<case>.out.
+# run <case> [<cache folder>]: wine-run with $work/<case> as the caller's
+# prefix; its status and output in $work/<case>.status and $work/<case>.out.
 run() {
   local status=0
-  PATH=$work/bin:$PATH XDG_CACHE_HOME=$work/cache WINEPREFIX=$work/$1 \
+  PATH=$work/bin:$PATH XDG_CACHE_HOME=${2:-$work/cache} WINEPREFIX=$work/$1 \
     "$scripts/wine-run" program.exe >"$work/$1.out" 2>&1 || status=$?
   echo "$status" >"$work/$1.status"
 }
@@ -64,6 +64,13 @@ echo "my notes" >"$work/papers/notes.txt"
 run papers
 papers_kept() { refused papers && [[ $(cat "$work/papers/notes.txt") == "my notes" ]]; }
 check papers "refused, its file kept" papers_kept
+
+# The same before the per-user prefix is made: refused before making it.
+mkdir "$work/first"
+echo "my notes" >"$work/first/notes.txt"
+run first "$work/new-cache"
+first_refused() { refused first && [[ ! -e $work/new-cache/halvercourt/wine64 ]]; }
+check first "refused before making the per-user prefix" first_refused
 
 # A file named as the prefix: refused, kept.
 echo "a file" >"$work/file"
