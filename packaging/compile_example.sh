@@ -16,14 +16,15 @@ example=$(realpath "$2")
 header=$(realpath "$3")
 work=$4
 
-[[ -x $ags_engine ]] || {
+[[ -f $(dirname "$ags_engine")/lib/ags-game.sh ]] || {
   echo "SKIPPED: no $ags_engine to build AGS's script compiler with"
   exit 77
 }
-# Where there is no AGS source (77, skipped) or the build fails, exits with
-# ags-engine's status, which has said why.
-bin=$("$ags_engine" --bin) || exit
-definitions=$(dirname "$bin")/source/Editor/AGS.Editor/Resources/agsdefns.sh
+# shellcheck source=SCRIPTDIR/../scripts/lib/ags-game.sh
+source "$(dirname "$ags_engine")/lib/ags-game.sh"
+ags_build
+bin=$ags_bin
+definitions=$(ags_editor_files "$bin")/Resources/agsdefns.sh
 
 rm -rf "$work"
 mkdir -p "$work"

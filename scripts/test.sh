@@ -2,6 +2,10 @@
 # Installs what the tests need, builds every preset and runs every test. Ends
 # with how long each stage took and, last, the totals; a stage that fails
 # (a build among them) counts as a failure and the others still run.
+#
+# A stage is a function run by `timed`, which counts its results with
+# run_tests <test preset> or run_check <name> <command>..., or in $passed,
+# $failed, $skipped (and $skip_reasons) itself.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
 
@@ -13,6 +17,26 @@ skipped=0
 run_start=$SECONDS
 stage_times=()
 skip_reasons=()
+# The run's own logs and reports, removed however it ends.
+tmp=$(mktemp -d)
+prefix_pid=
+
+# On any end, Ctrl-C and errors among them: the 32-bit prefix's preparation
+# (in a process group of its own, with the Wine programs it started, so that
+# it is not in the terminal's Ctrl-C) is stopped if it still runs, and the
+# run's files are removed. (Ctrl-C reaches the program in the foreground
+# too; bash runs the trap once that program has ended.)
+cleanup() {
+  if [[ -n $prefix_pid ]] && kill -0 "$prefix_pid" 2>/dev/null; then
+    echo "stopping the 32-bit Wine prefix's preparation" >&2
+    kill -TERM -- "-$prefix_pid" 2>/dev/null || true
+    wait "$prefix_pid" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # timed <stage> <command>...: runs the command and notes how long it took.
 timed() {
@@ -23,24 +47,44 @@ timed() {
   return "$status"
 }
 
+# junit_counts <CTest JUnit report>: prints the numbers of tests passed,
+# failed and skipped. A test CTest did not run counts as skipped only where
+# it asked to be (its skip return code, or GoogleTest's skip line); otherwise
+# (its program missing, a fixture failed) CTest counts it as failed, and so
+# does this. A disabled test counts as skipped.
+junit_counts() {
+  awk '
+    function finish() { if (pending) failed++; pending = 0 }
+    /<testcase / {
+      finish()
+      status = $0
+      sub(/.* status="/, "", status)
+      sub(/".*/, "", status)
+      if (status == "run") passed++
+      else if (status == "fail") failed++
+      else if (status == "disabled") skipped++
+      else pending = 1
+      next
+    }
+    pending && /<skipped message="SKIP_(RETURN_CODE|REGULAR_EXPRESSION)/ { skipped++; pending = 0 }
+    pending && /<\/testcase>/ { finish() }
+    END { finish(); printf "%d %d %d\n", passed, failed, skipped }' "$1"
+}
+
 # run_tests <test preset>: runs ctest and adds its counts to the totals.
 run_tests() {
-  local log status=0 line skips
-  log=$(mktemp)
-  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
-  # ctest counts a skipped test as passed and names it at the end.
-  skips=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
-  rm -f "$log"
-  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    failed=$((failed + BASH_REMATCH[1]))
-    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skips))
-    skipped=$((skipped + skips))
+  local report=$tmp/$1.xml status=0 counts=() reason
+  rm -f "$report"
+  ctest --preset "$1" -j "$jobs" --output-junit "$report"
+  status=$?
+  if [[ -s $report ]]; then
+    read -r -a counts < <(junit_counts "$report")
+    passed=$((passed + counts[0]))
+    failed=$((failed + counts[1]))
+    skipped=$((skipped + counts[2]))
   fi
-  if ((skips > 0)); then
+  if ((${counts[2]:-0} > 0)); then
     echo "skipped in $1:"
-    local reason
     while IFS= read -r reason; do
       echo "$reason"
       skip_reasons+=("$1: ${reason#SKIPPED: }")
@@ -48,7 +92,9 @@ run_tests() {
   fi
   if ((status != 0)); then
     echo "ctest failed for preset $1" >&2
-    [[ $line ]] || failed=$((failed + 1))
+    # With no failed test to show for it (no report, or no tests found),
+    # the failure is ctest's own.
+    ((${counts[1]:-0} > 0)) || failed=$((failed + 1))
   fi
 }
 
@@ -77,8 +123,7 @@ build() {
 # The real AGS engine, built (or taken from its cache) for the tests that
 # load our plug-in into it.
 ags_engine() {
-  local log status
-  log=$(mktemp)
+  local log=$tmp/ags-engine.log status
   scripts/ags-engine --build 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   case $status in
@@ -92,7 +137,31 @@ ags_engine() {
       failed=$((failed + 1))
       ;;
   esac
-  rm -f "$log"
+}
+
+# The 32-bit Wine prefix is made (or checked) beside the builds: it is mostly
+# one emulated process at a time, while the builds use every processor.
+# prefix_start starts it; prefix_collect waits for it, adds its own time (from
+# its start to its end) to the stage times and shows its output, once.
+prefix_start() {
+  prefix_began=$(date +%s)
+  # shellcheck disable=SC2016 # expanded by the job's own shell
+  setsid bash -c 'scripts/wine32-run --prepare >"$1/wine32-prefix.log" 2>&1
+    status=$?
+    date +%s >"$1/wine32-prefix.end"
+    exit "$status"' wine32-prefix "$tmp" &
+  prefix_pid=$!
+}
+prefix_collect() {
+  [[ -n $prefix_pid ]] || return "${prefix_status:-0}"
+  prefix_status=0
+  wait "$prefix_pid" || prefix_status=$?
+  prefix_pid=
+  local ended
+  ended=$(cat "$tmp/wine32-prefix.end" 2>/dev/null || date +%s)
+  stage_times+=("$(printf '%-24s %6d s (beside the builds)' "wine32 prefix:" $((ended - prefix_began)))")
+  cat "$tmp/wine32-prefix.log"
+  return "$prefix_status"
 }
 
 echo "=== install"
@@ -101,12 +170,7 @@ if ! timed install scripts/install-deps.sh; then
   failed=$((failed + 1))
 fi
 
-# The 32-bit Wine prefix is made (or checked) meanwhile: it is mostly one
-# emulated process at a time, while the builds below use every processor.
-prefix_log=$(mktemp)
-scripts/wine32-run --prepare >"$prefix_log" 2>&1 &
-prefix_pid=$!
-prefix_start=$SECONDS
+prefix_start
 
 echo "=== style"
 run_check format scripts/check-style.sh format
@@ -127,11 +191,7 @@ for preset in "${presets[@]}"; do
       fi
       ;;
     windows-x86)
-      prefix_status=0
-      wait "$prefix_pid" || prefix_status=$?
-      stage_times+=("$(printf '%-24s %6d s (beside the builds)' "wine32 prefix:" $((SECONDS - prefix_start)))")
-      cat "$prefix_log"
-      if ((prefix_status == 0)); then
+      if prefix_collect; then
         echo "running the 32-bit DLL's tests in 32-bit Wine (each program's start takes a minute or more)..."
       fi
       ;;
@@ -142,10 +202,7 @@ for preset in "${presets[@]}"; do
     timed clang-tidy run_check tidy scripts/check-style.sh tidy build/default
   fi
 done
-if kill -0 "$prefix_pid" 2>/dev/null; then
-  wait "$prefix_pid"
-fi
-rm -f "$prefix_log"
+prefix_collect || true
 
 # The kits, from the builds above, opened and checked.
 echo "=== kits"

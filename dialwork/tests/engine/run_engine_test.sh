@@ -23,71 +23,43 @@ spy=$(realpath "$3")
 generated=$(realpath "$4")
 agf=$(realpath "$5")
 work=$6
-
-# build [VARIABLE=value...]: builds (or reuses) the engine and tools with the
-# settings given and sets $built to their folder. Where there is no AGS source
-# (77, skipped) or the build fails, exits with ags-engine's status, which has
-# said why.
-build() {
-  built=$(env "$@" "$ags_engine" --bin) || exit
-}
+# shellcheck source=SCRIPTDIR/../../../scripts/lib/ags-game.sh
+source "$(dirname "$ags_engine")/lib/ags-game.sh"
 
 # The game tools come from $HALVERCOURT_AGS_SOURCE, the engine too unless
 # $DIALWORK_ENGINE_SOURCE names another AGS source (AGS 4.0 has no agf2dta,
 # but its engine runs games made for 3.6).
-build
-bin=$built
-engine_bin=$built
+ags_build
+bin=$ags_bin
+engine_bin=$ags_bin
+engine_source=$ags_source
 if [[ -n ${DIALWORK_ENGINE_SOURCE:-} ]]; then
-  build HALVERCOURT_AGS_SOURCE="$DIALWORK_ENGINE_SOURCE" HALVERCOURT_AGS_TARGETS=ags
-  engine_bin=$built
+  HALVERCOURT_AGS_SOURCE=$DIALWORK_ENGINE_SOURCE HALVERCOURT_AGS_TARGETS=ags ags_build
+  engine_bin=$ags_bin
+  engine_source=$ags_source
 fi
-ags_source=$(dirname "$bin")/source
-engine_source=$(dirname "$engine_bin")/source
 engine_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$engine_source/CMakeLists.txt" | head -n 1)
 interface_version=$(sed -n 's/^const int PLUGIN_API_VERSION = \([0-9]*\);/\1/p' \
   "$engine_source/Engine/plugin/agsplugin.cpp")
 echo "engine: AGS $engine_version from $engine_bin (plug-in interface version $interface_version)"
 
 rm -rf "$work"
-mkdir -p "$work/game"
+mkdir -p "$work"
 work=$(realpath "$work")
-log=$work/build-game.log
 
-# The game: compiled global script, main data, one room, the editor's default
-# sprites and font, packed into dialtest.ags.
-game=$work/game
-editor_files=$ags_source/Editor/AGS.Editor
-if ! {
-  "$bin/agscc" -H "$editor_files/Resources/agsdefns.sh:$generated/agsdialwork.ash" \
-    -o "$game/GlobalScript.o" "$generated/GlobalScript.asc" &&
-    "$bin/agf2dta" "$agf" "$game/game28.dta" &&
-    "$bin/crmpak" -c "$game/room1.crm" &&
-    cp "$editor_files/acsprset.spr" "$game/acsprset.spr" &&
-    cp "$editor_files/Resources/AGSFNT0.WFN" "$game/agsfnt0.wfn" &&
-    "$bin/agspak" -c "$work/dialtest.ags" "$game"
-} >"$log" 2>&1; then
-  cat "$log"
-  echo "FAILED: the test game could not be made"
-  exit 1
-fi
+# The game: its generated global script calls the eight functions.
+ags_make_game "$bin" "$agf" "$generated/GlobalScript.asc" "$work/dialtest.ags" "$generated/agsdialwork.ash"
 
 expected=$generated/expected.txt
 total=$(wc -l <"$expected")
 failures=0
 
-# run_game <name> <folder to start in> <command>...: runs the engine without a
-# display, its saved-games folder in $work/<name>/saves; output in
-# $work/<name>/engine.log.
+# run_game <name> <folder to start in> <command>...: runs the engine in
+# $work/<name> (ags_run_game).
 run_game() {
-  local name=$1 start=$2
-  shift 2
-  local dir=$work/$name
-  mkdir -p "$dir/saves" "$dir/home" "$start"
-  (cd "$start" && unset LD_LIBRARY_PATH && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 300 "$@" --gfxdriver software --user-data-dir "$dir/saves" --log-stdout=all:all \
-    </dev/null >"$dir/engine.log" 2>&1) || true
+  local name=$1
+  shift
+  ags_run_game "$work/$name" "$@"
 }
 
 # compare <name> <path>: checks that the run named <name> loaded the plug-in
@@ -109,9 +81,7 @@ compare() {
     echo "FAILED ($name): the engine loaded the plug-in from $loaded, not $where"
     failures=$((failures + 1))
   fi
-  if [[ ! -f $results || $(tail -n 1 "$results" | tr -d '\r') != end ]]; then
-    echo "FAILED ($name): the game did not write all its results; the end of the engine's log:"
-    tail -n 20 "$dir/engine.log"
+  if ! ags_results_complete "$dir" "$results"; then
     failures=$((failures + 1))
     return
   fi

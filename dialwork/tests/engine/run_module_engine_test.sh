@@ -26,55 +26,34 @@ agf=$(realpath "$5")
 work=$6
 plugin_game=${7:+$(realpath "$7")}
 
-# Where there is no AGS source (77, skipped) or the build fails, exits with
-# ags-engine's status, which has said why.
-bin=$("$ags_engine" --bin) || exit
-ags_source=$(dirname "$bin")/source
-editor_files=$ags_source/Editor/AGS.Editor
+# shellcheck source=SCRIPTDIR/../../../scripts/lib/ags-game.sh
+source "$(dirname "$ags_engine")/lib/ags-game.sh"
+ags_build
+bin=$ags_bin
 
 rm -rf "$work"
-mkdir -p "$work/src" "$work/game"
+mkdir -p "$work/src"
 work=$(realpath "$work")
 failures=0
 
-# make_game <global script> <header>... : packs $work/<game>.ags from the script.
+# make_game <name> <global script> <header>...: packs $work/<name>.ags.
 make_game() {
   local name=$1 script=$2
   shift 2
-  local game=$work/$name-data headers=$editor_files/Resources/agsdefns.sh
-  for header in "$@"; do headers=$headers:$header; done
-  mkdir -p "$game"
-  if ! {
-    "$bin/agscc" -H "$headers" -o "$game/GlobalScript.o" "$script" &&
-      "$bin/agf2dta" "$agf" "$game/game28.dta" &&
-      "$bin/crmpak" -c "$game/room1.crm" &&
-      cp "$editor_files/acsprset.spr" "$game/acsprset.spr" &&
-      cp "$editor_files/Resources/AGSFNT0.WFN" "$game/agsfnt0.wfn" &&
-      "$bin/agspak" -c "$work/$name.ags" "$game"
-  } >"$work/$name-build.log" 2>&1; then
-    cat "$work/$name-build.log"
-    echo "FAILED: the game $name could not be made"
-    exit 1
-  fi
+  ags_make_game "$bin" "$agf" "$script" "$work/$name.ags" "$@"
 }
 
-# run_game <name> <engine> <game folder>: runs the engine without a display;
-# its saved-games folder is $work/<name>/saves, its output $work/<name>/engine.log.
+# run_game <name> <engine> <game folder>: runs the engine on the game in
+# $work/<name> (ags_run_game), started in $work/<name>/cwd.
 run_game() {
-  local name=$1 engine=$2 game=$3 dir=$work/$1
-  mkdir -p "$dir/saves" "$dir/home" "$dir/cwd"
-  (cd "$dir/cwd" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 900 "$engine" --gfxdriver software --user-data-dir "$dir/saves" --log-stdout=all:all "$game" \
-    </dev/null >"$dir/engine.log" 2>&1) || true
+  local name=$1 engine=$2 game=$3
+  ags_run_game "$work/$name" "$work/$name/cwd" "$engine" "$game"
 }
 
 # check_module <name>: the module game's results of run <name>.
 check_module() {
   local name=$1 results=$work/$1/saves/module.txt
-  if [[ ! -f $results || $(tail -n 1 "$results" | tr -d '\r') != end ]]; then
-    echo "FAILED ($name): the game did not write all its results; the end of the engine's log:"
-    tail -n 20 "$work/$name/engine.log"
+  if ! ags_results_complete "$work/$name" "$results"; then
     failures=$((failures + 1))
     return
   fi
@@ -152,9 +131,7 @@ if [[ -x $builtin_engine ]]; then
     run_game builtin-plugin-game "$work/builtin/engine/ags" "$work/builtin-plugin-game/game/"
     results=$work/builtin-plugin-game/saves/results.txt
     expected=$plugin_game/expected.txt
-    if [[ ! -f $results || $(tail -n 1 "$results" | tr -d '\r') != end ]]; then
-      echo "FAILED (builtin-plugin-game): the game did not write all its results"
-      tail -n 20 "$work/builtin-plugin-game/engine.log"
+    if ! ags_results_complete "$work/builtin-plugin-game" "$results"; then
       failures=$((failures + 1))
     else
       # Each expected line is the value, its sign and the call; each result

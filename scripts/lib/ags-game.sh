@@ -1,0 +1,95 @@
+# shellcheck shell=bash
+# What the real-engine tests share: the engine and game tools from
+# scripts/ags-engine, a test game made and packed as the editor would, the
+# engine run without a display, and the check that a game wrote all its
+# results. Sourced by dialwork/tests/engine/run_engine_test.sh,
+# run_module_engine_test.sh and packaging/compile_example.sh.
+
+ags_game_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# How long one run of a test game may take: ten times the slowest game's (the
+# module's, about a minute with the unoptimised engine on two busy cores).
+# Every run of a test can then hang and be stopped within CTest's limit for
+# the test (5400 s, with the engine's first build), so that the test still
+# says which runs failed.
+ags_game_timeout=600
+
+# ags_build: builds (or reuses) the engine and tools, with the settings in the
+# environment (HALVERCOURT_AGS_SOURCE, HALVERCOURT_AGS_TARGETS), and sets
+# $ags_bin to their folder, which is never changed once made, and $ags_source
+# to the AGS source they were built from. Where there is no AGS source (77,
+# skipped) or the build fails, exits with ags-engine's status: it has said why.
+ags_build() {
+  ags_bin=$("$ags_game_scripts/ags-engine" --bin) || exit
+  # shellcheck disable=SC2034 # for the scripts that source this
+  ags_source=$(dirname "$ags_bin")/source
+}
+
+# ags_editor_files <tools folder>: the editor's files in the AGS source those
+# tools were built from (the script declarations, default sprites and font).
+ags_editor_files() {
+  echo "$(dirname "$1")/source/Editor/AGS.Editor"
+}
+
+# ags_make_game <tools folder> <Game.agf> <global script> <game.ags>
+#               [<script header>...]:
+# compiles the global script against the editor's declarations and the
+# headers, makes the main data and one room, adds the editor's default sprites
+# and font, and packs them into <game.ags>; its files stay in <game>-data.
+# Where a step fails, shows the log and exits 1.
+ags_make_game() {
+  local tools=$1 agf=$2 script=$3 pack=$4
+  shift 4
+  local editor data=${pack%.ags}-data log=${pack%.ags}-build.log headers header
+  editor=$(ags_editor_files "$tools")
+  headers=$editor/Resources/agsdefns.sh
+  for header in "$@"; do headers=$headers:$header; done
+  rm -rf "$data"
+  mkdir -p "$data"
+  if ! {
+    "$tools/agscc" -H "$headers" -o "$data/GlobalScript.o" "$script" &&
+      "$tools/agf2dta" "$agf" "$data/game28.dta" &&
+      "$tools/crmpak" -c "$data/room1.crm" &&
+      cp "$editor/acsprset.spr" "$data/acsprset.spr" &&
+      cp "$editor/Resources/AGSFNT0.WFN" "$data/agsfnt0.wfn" &&
+      "$tools/agspak" -c "$pack" "$data"
+  } >"$log" 2>&1; then
+    cat "$log"
+    echo "FAILED: the game $(basename "$pack") could not be made"
+    exit 1
+  fi
+}
+
+# ags_run_game <run folder> <folder to start in> <program> [<argument>...]:
+# runs the engine (or a launcher) without a display or sound, the engine's
+# options after the arguments given; its saved-games folder (where the test
+# games write their results) is <run folder>/saves, its home <run
+# folder>/home and its output <run folder>/engine.log. The engine finds its
+# libraries and plug-ins as a player's would: not through the caller's
+# LD_LIBRARY_PATH, which could hold a plug-in of another build.
+ags_run_game() {
+  local dir=$1 start=$2 status=0
+  shift 2
+  mkdir -p "$dir/saves" "$dir/home" "$start"
+  (cd "$start" && unset LD_LIBRARY_PATH &&
+    HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
+      SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+      timeout "$ags_game_timeout" "$@" --gfxdriver software --user-data-dir "$dir/saves" --log-stdout=all:all \
+      </dev/null >"$dir/engine.log" 2>&1) || status=$?
+  if ((status == 124)); then
+    echo "(stopped after $ags_game_timeout s, the time a test game may take)" >>"$dir/engine.log"
+  fi
+}
+
+# ags_results_complete <run folder> <results file>: whether the run's game
+# wrote its results to their closing "end" line; where not, says so, with the
+# end of the engine's log.
+ags_results_complete() {
+  local dir=$1 results=$2
+  if [[ -f $results && $(tail -n 1 "$results" | tr -d '\r') == end ]]; then
+    return 0
+  fi
+  echo "FAILED ($(basename "$dir")): the game did not write all its results; the end of the engine's log:"
+  tail -n 20 "$dir/engine.log"
+  return 1
+}

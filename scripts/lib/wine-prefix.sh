@@ -1,0 +1,41 @@
+# shellcheck shell=bash
+# When scripts/wine-run and scripts/wine32-run may delete a Wine prefix: only
+# one they made themselves. They mark a folder when they start making a
+# prefix in it, and the prefix as finished (.complete) when it is; a folder
+# without the mark is never deleted, whatever it holds.
+
+wine_prefix_mark=.halvercourt-wine-prefix
+
+# wine_prefix_ours <folder>: whether these scripts made the prefix in it.
+# (Earlier versions marked only the prefixes they finished, with .complete.)
+wine_prefix_ours() {
+  [[ -f $1/$wine_prefix_mark || -f $1/.complete ]]
+}
+
+# wine_prefix_ready <folder>: whether it is a Wine prefix to run in: the
+# caller's own, or one of ours that was finished.
+wine_prefix_ready() {
+  [[ -f $1/system.reg ]] && { [[ ! -f $1/$wine_prefix_mark ]] || [[ -f $1/.complete ]]; }
+}
+
+# wine_prefix_clearable <folder>: whether wine_prefix_clear may make a prefix
+# there: it is not there yet, empty, or a prefix of ours. If not, says why.
+wine_prefix_clearable() {
+  local dir=$1
+  if [[ -e $dir || -L $dir ]] && ! wine_prefix_ours "$dir" &&
+    { [[ ! -d $dir ]] || [[ -n $(find "$dir" -mindepth 1 -maxdepth 1 -print -quit) ]]; }; then
+    echo "$(basename "$0"): $dir is neither a Wine prefix ready to use nor one made by this script," \
+      "and it is not empty: it is left as it is (name a new or empty folder, or a Wine prefix)" >&2
+    return 1
+  fi
+}
+
+# wine_prefix_clear <folder>: leaves an empty folder, marked as ours, to make
+# a prefix in. It deletes a prefix of ours; a folder with anything else in
+# it, or a file of that name, it leaves as it is, and fails saying why.
+wine_prefix_clear() {
+  wine_prefix_clearable "$1" || return 1
+  rm -rf "$1"
+  mkdir -p "$1"
+  touch "$1/$wine_prefix_mark"
+}
