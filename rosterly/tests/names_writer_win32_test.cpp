@@ -24,9 +24,9 @@ using testing::writeFile;
 // deletion, as a save holds its temporary file.
 class Held {
 public:
-    explicit Held(const std::filesystem::path& file)
-        : m_handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr))
+    explicit Held(const std::filesystem::path& file, DWORD sharing = 0,
+                  DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE)
+        : m_handle(::CreateFileW(file.c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr))
     {}
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
@@ -185,6 +185,24 @@ TEST_F(ReplacingAFile, OverAFileAnotherProgramHoldsFailsWithErrorNumber32AndKeep
     EXPECT_EQ(readFile(m_target), "old names");
     for (const auto& name : listDirectory("dat"))
         EXPECT_TRUE(name == "names.dat" || name == "names.bak") << name;
+}
+
+// As the C library's fopen holds a file: others may read and write, not
+// delete or rename it.
+TEST_F(ReplacingAFile, OverAFileHeldAsFopenHoldsItFailsAndKeepsTheFileAndTheBackup)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    {
+        const Held held(m_target, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ | GENERIC_WRITE);
+        ASSERT_TRUE(held.held());
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+    }
+
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(readFile(m_backup), "old backup");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
 } // namespace
