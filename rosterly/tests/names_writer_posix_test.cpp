@@ -124,6 +124,28 @@ TEST_F(ReplacingAFile, KeepsTheOwnerOfTheFileItReplacesWherePermitted)
     EXPECT_EQ(info.st_gid, 65534u);
 }
 
+// In a sticky folder anyone may write to, another user's file cannot be
+// replaced: the save fails at its last step, and the backup stays as it was.
+TEST_F(ReplacingAFile, ThatFailsAtTheLastStepKeepsTheBackup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user's";
+    std::filesystem::create_directory("dat");
+    ASSERT_EQ(::chmod("dat", 01777), 0);
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    ASSERT_EQ(::chown(m_backup.c_str(), 65534, 65534), 0);
+
+    {
+        const testing::Unprivileged unprivileged;
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+    }
+
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(readFile(m_backup), "old backup");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
 TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesInUseOrOthers)
 {
     std::filesystem::create_directory("dat");

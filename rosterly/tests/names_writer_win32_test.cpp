@@ -146,6 +146,28 @@ TEST_F(ReplacingAFile, RefusesALinkToNothingAndKeepsIt)
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
+// Outside the game's folder nothing is written, replaced or removed.
+TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
+{
+    const testing::ScratchDirectory outside;
+    const auto theirs = outside.path() / "names.dat";
+    std::filesystem::current_path(m_directory.path());
+    writeFile(theirs, "theirs");
+    writeFile(outside.path() / "names.dat.rosterly-Ab12Cd", "looks like a leftover");
+    std::filesystem::create_directory("dat");
+    const std::string host = hostPath(theirs);
+    const std::string target = host.empty() ? theirs.string() : host;
+    if (!makeLink(m_target, target))
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), SaveRefused);
+
+    EXPECT_EQ(readFile(theirs), "theirs");
+    EXPECT_EQ(listDirectory(outside.path()),
+              (std::vector<std::string>{"names.dat", "names.dat.rosterly-Ab12Cd"}));
+    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
+}
+
 TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesAnotherSaveHolds)
 {
     std::filesystem::create_directory("dat");
