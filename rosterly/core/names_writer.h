@@ -86,9 +86,10 @@ SaveSystem& systemFiles();
 // were and no temporary file. A missing folder is made (one level). A link
 // is written through while it leads to a file inside the current directory
 // (the game's folder); a link to nothing or out of that folder is refused,
-// and so is a read-only file (SaveRefused). Temporary files that a save cut
-// short by a crash left in the target's and the backup's folder are removed
-// first. System failures throw IoError with the system's error number.
+// and so is a read-only file (SaveRefused). Temporary files of the target
+// and the backup that a save cut short by a crash left in the target's own
+// folder are removed first. System failures throw IoError with the system's
+// error number.
 void replaceFile(const std::filesystem::path& target, std::string_view bytes,
                  const std::filesystem::path& backup, SaveSystem& system = systemFiles());
 

@@ -159,6 +159,10 @@ TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
     const std::string target = host.empty() ? theirs.string() : host;
     if (!makeLink(m_target, target))
         GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    // Under emulated Wine the host's ln may still be at work when its start ends.
+    for (int wait = 0; wait < 200 && !std::filesystem::exists(m_target); ++wait)
+        ::Sleep(50);
+    ASSERT_EQ(readFile(m_target), "theirs");
 
     EXPECT_THROW(replaceFile(m_target, "new names", m_backup), SaveRefused);
 
