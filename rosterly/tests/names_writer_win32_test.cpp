@@ -131,22 +131,28 @@ TEST_F(ReplacingAFile, WritesThroughASymbolicLinkAndKeepsTheLink)
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
-TEST_F(ReplacingAFile, RefusesALinkToNothingAndKeepsIt)
+// Windows refuses a link to nothing and keeps it. Wine shows such a link as
+// no file at all, so a save there writes dat's own names.dat; on either,
+// nothing is written where the link points.
+TEST_F(ReplacingAFile, NeverWritesWhereALinkToNothingPoints)
 {
-    if (!hostPath(".").empty())
-        GTEST_SKIP() << "Wine shows a link to nothing as no file at all, not even in listings";
     std::filesystem::create_directories("elsewhere");
     std::filesystem::create_directory("dat");
     if (!makeLink(m_target, "../elsewhere/names.dat"))
         GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    ASSERT_TRUE(isLink(m_target));
 
-    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
-
-    EXPECT_TRUE(isLink(m_target));
+    if (hostPath(".").empty()) {
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), SaveRefused);
+        EXPECT_TRUE(isLink(m_target));
+    } else {
+        replaceFile(m_target, "new names", m_backup);
+        EXPECT_EQ(readFile(m_target), "new names");
+    }
+    EXPECT_TRUE(listDirectory("elsewhere").empty());
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
-// Outside the game's folder nothing is written, replaced or removed.
 TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
 {
     const testing::ScratchDirectory outside;
