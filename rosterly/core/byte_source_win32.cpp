@@ -51,11 +51,12 @@ private:
 
 std::unique_ptr<ByteSource> openFileSource(const std::filesystem::path& file)
 {
-    // Others may read and write alongside; a program holding the file
-    // without sharing makes this fail with the sharing violation (32).
-    HANDLE handle
-        = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Others may read, write, and replace the file alongside, as a save
+    // does; a program holding the file without sharing makes this fail with
+    // the sharing violation (32).
+    HANDLE handle = ::CreateFileW(
+        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw IoError(lastError());
     auto source = std::make_unique<Win32Source>(handle);

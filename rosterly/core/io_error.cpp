@@ -4,6 +4,12 @@
 
 namespace rosterly {
 
+#ifdef _WIN32
+const int kAccessDenied = 5;
+#else
+const int kAccessDenied = EACCES;
+#endif
+
 std::string ioErrorMessage(int errorNumber)
 {
     switch (errorNumber) {

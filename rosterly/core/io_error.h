@@ -13,6 +13,9 @@ namespace rosterly {
 // EPERM, EISDIR, EROFS. Any other number gives "I/O error <number>".
 std::string ioErrorMessage(int errorNumber);
 
+// The system's number for a refused access ("File access denied").
+extern const int kAccessDenied;
+
 // A failed file operation: the system's error number and its fixed text,
 // optionally after a short context such as "Could not save the names: ".
 class IoError : public std::runtime_error {

@@ -67,11 +67,37 @@ NamesEditor::NamesEditor()
     m_markers.fill('*');
 }
 
+template <class Reading>
+void NamesEditor::closingOnFailure(Reading reading)
+{
+    try {
+        reading();
+    } catch (...) {
+        // Nothing is read after a failure; the file must not stay held,
+        // where Windows would refuse to replace it.
+        m_nextSlot = 0;
+        try {
+            m_reader.close();
+        } catch (...) { // NOLINT(bugprone-empty-catch): the reading's failure is the one to report
+        }
+        throw;
+    }
+}
+
+std::u16string NamesEditor::handOver(std::size_t slot, std::string bytes)
+{
+    m_shown[slot] = boxText(bytes);
+    m_bytes[slot] = std::move(bytes);
+    return m_shown[slot];
+}
+
 void NamesEditor::startLoading()
 {
     m_nextSlot = 0;
-    m_reader.open();
-    m_heading = m_reader.nextLine();
+    closingOnFailure([this] {
+        m_reader.open();
+        m_heading = m_reader.nextLine();
+    });
     m_nextSlot = 1;
 }
 
@@ -79,10 +105,12 @@ std::u16string NamesEditor::nextName()
 {
     if (m_nextSlot < 1 || m_nextSlot > kSlotCount)
         throw std::logic_error("nextName without a slot left to load");
-    const std::string line = m_reader.nextLine();
-    m_markers[static_cast<std::size_t>(m_nextSlot - 1)] = slotMarker(line);
+    const auto slot = static_cast<std::size_t>(m_nextSlot - 1);
+    std::string line;
+    closingOnFailure([&] { line = m_reader.nextLine(); });
+    m_markers[slot] = slotMarker(line);
     ++m_nextSlot;
-    return decodeWindows1252(slotName(line));
+    return handOver(slot, std::string(slotName(line)));
 }
 
 void NamesEditor::finishLoading()
@@ -117,7 +145,12 @@ Notice NamesEditor::save(const BoxNames& boxes)
                                 {{u"{loaded}", number(made)}, {u"{slots}", number(kSlotCount)}}));
         std::array<std::string, kSlotCount> names;
         for (int slot = 1; slot <= kSlotCount; ++slot) {
-            const std::u16string& text = *boxes[static_cast<std::size_t>(slot - 1)];
+            const auto i = static_cast<std::size_t>(slot - 1);
+            const std::u16string& text = *boxes[i];
+            if (m_bytes[i] && text == m_shown[i]) {
+                names[i] = *m_bytes[i]; // untouched: whatever it holds
+                continue;
+            }
             const auto bytes = encodeWindows1252(text);
             if (!bytes)
                 return error(
@@ -125,10 +158,14 @@ Notice NamesEditor::save(const BoxNames& boxes)
                            {{u"{slot}", number(slot)}, {u"{character}", firstUnencodable(text)}}));
             if (!fitsOnALine(*bytes))
                 return error(fillIn(kLineBreaking, {{u"{slot}", number(slot)}}));
-            names[static_cast<std::size_t>(slot - 1)] = *bytes;
+            names[i] = *bytes;
         }
         replaceFile(kSavedNamesFile, formatNamesFile(m_heading, m_markers, names),
                     kBackupNamesFile);
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            m_shown[i] = *boxes[i];
+            m_bytes[i] = std::move(names[i]);
+        }
         return {Notice::Kind::kInformation,
                 u"The names were saved to " + shown(kSavedNamesFile) + u"."};
     } catch (const std::exception& failure) {
@@ -143,7 +180,7 @@ std::variant<SlotNames, Notice> NamesEditor::revert()
         const NamesFile original = readNamesFile(kOriginalNamesFile);
         SlotNames names;
         for (std::size_t i = 0; i < kSlotCount; ++i)
-            names[i] = decodeWindows1252(slotName(original.lines[i]));
+            names[i] = handOver(i, std::string(slotName(original.lines[i])));
         m_heading = original.heading;
         for (std::size_t i = 0; i < kSlotCount; ++i)
             m_markers[i] = slotMarker(original.lines[i]);
@@ -169,16 +206,23 @@ Notice NamesEditor::about()
     return {Notice::Kind::kInformation,
             fillIn(kText,
                    {{u"{version}", fromUtf8(ROSTERLY_VERSION)},
-                    {u"{save}", std::u16string(layout::kSalva.caption)},
+                    {u"{save}", std::u16string(layout::kSaveButton.caption)},
                     {u"{saved}", shown(kSavedNamesFile)},
                     {u"{backup}", shown(kBackupNamesFile)},
-                    {u"{revert}", std::u16string(layout::kAnnulla.caption)},
-                    {u"{exit}", std::u16string(layout::kButton1.caption)}})};
+                    {u"{revert}", std::u16string(layout::kRevertButton.caption)},
+                    {u"{exit}", std::u16string(layout::kExitButton.caption)}})};
 }
 
 Notice NamesEditor::loadFailure(const std::exception& failure)
 {
     return error(describe(failure));
+}
+
+std::u16string boxText(std::string_view bytes)
+{
+    std::u16string text = decodeWindows1252(bytes);
+    std::replace(text.begin(), text.end(), u'\0', kNulShown);
+    return text;
 }
 
 std::u16string fromUtf8(std::string_view bytes)

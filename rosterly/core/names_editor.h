@@ -45,8 +45,9 @@ public:
     // Loading one slot at a time, so that a window can make each box as soon
     // as its line is read. startLoading opens the chosen names file and skips
     // its heading; nextName reads the next slot's line (from slot 1) and
-    // gives its name; finishLoading closes the file. Each throws what the
-    // reading throws (IoError, LineTooLong) and nothing is read after that.
+    // gives its name as the box shows it; finishLoading closes the file.
+    // Each throws what the reading throws (IoError, LineTooLong), having
+    // closed the file, and nothing is read after that.
     void startLoading();
     std::u16string nextName();
     void finishLoading();
@@ -55,7 +56,9 @@ public:
     Loaded load();
 
     // Writes the sixteen names to dat/names.dat, keeping the heading and the
-    // markers and the file replaced as dat/names.bak. Refuses, writing
+    // markers and the file replaced as dat/names.bak. A box holding the text
+    // it was given is written as the bytes that text came from, whatever
+    // they are. Refuses, writing
     // nothing, when a slot has no box or a name has a character the file
     // cannot store or one that would break its lines. Never throws.
     Notice save(const BoxNames& names);
@@ -71,11 +74,27 @@ public:
     static Notice loadFailure(const std::exception& error);
 
 private:
+    // Runs a step of the reading; on failure closes the file and rethrows.
+    template <class Reading>
+    void closingOnFailure(Reading reading);
+    // The slot's name as a box shows it, remembering its bytes.
+    std::u16string handOver(std::size_t slot, std::string bytes);
+
     std::string m_heading;
     std::array<char, kSlotCount> m_markers{};
+    // Each slot's name as read or saved, and the text a box was given for
+    // it: a box still holding that text is saved as those bytes.
+    std::array<std::optional<std::string>, kSlotCount> m_bytes;
+    std::array<std::u16string, kSlotCount> m_shown;
     NamesReader m_reader;
     int m_nextSlot = 0;
 };
+
+// How a box shows U+0000, which no Windows box can hold: "␀".
+inline constexpr char16_t kNulShown = u'\u2400';
+
+// A name's Windows-1252 bytes as a box shows them.
+std::u16string boxText(std::string_view bytes);
 
 // The text of UTF-8 bytes as UTF-16; a malformed sequence shows as U+FFFD.
 std::u16string fromUtf8(std::string_view bytes);

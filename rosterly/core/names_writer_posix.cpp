@@ -2,49 +2,100 @@
 
 #include "io_error.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
-#include <system_error>
-
 namespace rosterly {
 
 namespace {
 
-constexpr int kMostLinks = 40;
 constexpr std::size_t kCopyBlock = 65536;
 
-// A new file beside the target, created exclusively with mode 0666 less the
-// umask, and locked while it lives so that no other save takes it for a
-// leftover. Closed and removed unless committed.
-class TemporaryFile {
+std::filesystem::path realPath(const std::filesystem::path& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        throw IoError(errno);
+    std::filesystem::path result = resolved;
+    std::free(resolved); // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    return result;
+}
+
+void syncFolderOf(const std::filesystem::path& file)
+{
+    const auto folder = file.parent_path();
+    const int fd
+        = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // the rename itself is done; only its durability is uncertain
+    ::fsync(fd);
+    ::close(fd);
+}
+
+class PosixFiles : public SaveSystem {
 public:
-    explicit TemporaryFile(const std::filesystem::path& target)
+    std::filesystem::path finalFolder(const std::filesystem::path& folder) override
     {
-        for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_name = temporaryName(target);
-            m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0666);
-            if (m_fd < 0 && (errno != EEXIST || attempt == 100))
-                throw IoError(errno);
-        }
-        ::flock(m_fd, LOCK_EX | LOCK_NB);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (!m_committed)
-            ::unlink(m_name.c_str());
-        if (m_fd >= 0)
-            ::close(m_fd);
+        return realPath(folder);
     }
 
-    void write(std::string_view bytes)
+    void makeFolder(const std::filesystem::path& folder) override
+    {
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            throw IoError(errno);
+    }
+
+    FileFacts inspect(const std::filesystem::path& file) override
+    {
+        FileFacts facts;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                throw IoError(errno);
+            const auto folder = file.parent_path();
+            facts.finalPath = realPath(folder.empty() ? "." : folder) / file.filename();
+            return facts;
+        }
+        if (S_ISLNK(info.st_mode) && ::stat(file.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                throw IoError(errno);
+            facts.kind = FileFacts::Kind::kLinkToNothing;
+            return facts;
+        }
+        facts.finalPath = realPath(file);
+        facts.kind = S_ISREG(info.st_mode) ? FileFacts::Kind::kFile
+            : S_ISDIR(info.st_mode)        ? FileFacts::Kind::kDirectory
+                                           : FileFacts::Kind::kOther;
+        facts.readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        return facts;
+    }
+
+    bool createNew(const std::filesystem::path& file) override
+    {
+        const int fd
+            = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                return false;
+            throw IoError(errno);
+        }
+        // Another save that took it for a leftover in the moment between
+        // has it now, and removes it: this save takes another name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
+
+    void write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
             const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
@@ -57,140 +108,130 @@ public:
         }
     }
 
-    void setMode(mode_t mode)
-    {
-        if (::fchmod(m_fd, mode) != 0)
-            throw IoError(errno);
-    }
-
-    // Flushes the bytes to disk and renames the file to its place.
-    void commit(const std::filesystem::path& place)
+    void flush() override
     {
         if (::fsync(m_fd) != 0)
             throw IoError(errno);
-        if (::rename(m_name.c_str(), place.c_str()) != 0)
+    }
+
+    void takeAccessOf(const std::filesystem::path& file) override
+    {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0)
             throw IoError(errno);
-        m_committed = true;
-        const int fd = m_fd;
+        // Only a privileged process may give the file away; others keep it.
+        if (::fchown(m_fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
+            throw IoError(errno);
+        if (::fchmod(m_fd, info.st_mode & 07777) != 0)
+            throw IoError(errno);
+    }
+
+    void closeNew() noexcept override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
         m_fd = -1;
-        ::close(fd); // the data is on disk already
+    }
+
+    void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
+                 const std::filesystem::path& kept) override
+    {
+        // A second name for the old file; where the file system or its
+        // protection allows no link, a copy of it.
+        if (::link(file.c_str(), kept.c_str()) != 0) {
+            if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP)
+                throw IoError(errno);
+            copy(file, kept);
+        }
+        rename(replacement, file);
+    }
+
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw IoError(errno);
+        syncFolderOf(to);
+    }
+
+    bool exists(const std::filesystem::path& file) noexcept override
+    {
+        struct stat info {};
+        return ::lstat(file.c_str(), &info) == 0;
+    }
+
+    void remove(const std::filesystem::path& file) noexcept override { ::unlink(file.c_str()); }
+
+    void removeUnheld(const std::filesystem::path& folder,
+                      const std::function<bool(const std::filesystem::path&)>& isLeftover) override
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (!isLeftover(entry.path()))
+                continue;
+            const int fd
+                = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            struct stat held {};
+            struct stat named {};
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0
+                && ::lstat(entry.path().c_str(), &named) == 0 && held.st_ino == named.st_ino
+                && held.st_dev == named.st_dev && S_ISREG(named.st_mode))
+                ::unlink(entry.path().c_str());
+            ::close(fd);
+        }
     }
 
 private:
-    std::filesystem::path m_name;
-    int m_fd = -1;
-    bool m_committed = false;
-};
-
-void makeParentDirectory(const std::filesystem::path& target)
-{
-    const auto parent = target.parent_path();
-    if (!parent.empty() && ::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST)
-        throw IoError(errno);
-}
-
-// Follows symbolic links to the file they end at, which may not exist yet.
-std::filesystem::path resolveLinks(std::filesystem::path file)
-{
-    for (int i = 0; i < kMostLinks; ++i) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)))
-            return file;
-        const auto link = std::filesystem::read_symlink(file, error);
-        if (error)
-            throw IoError(error.value());
-        file = link.is_absolute() ? link : file.parent_path() / link;
-    }
-    throw IoError(ELOOP);
-}
-
-// Removes the target's temporary files that no running save holds: those
-// a save cut short by a crash or power cut left behind.
-void removeLeftovers(const std::filesystem::path& target)
-{
-    const auto parent = target.parent_path();
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(parent.empty() ? "." : parent, error)) {
-        if (!isTemporaryFor(target, entry.path()))
-            continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0
-            && ::lstat(entry.path().c_str(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev && S_ISREG(named.st_mode))
-            ::unlink(entry.path().c_str());
-        ::close(fd);
-    }
-}
-
-// Copies the file's bytes and mode to the backup, which is replaced whole.
-void keepBackup(const std::filesystem::path& file, const struct stat& info,
-                const std::filesystem::path& backup)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw IoError(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    TemporaryFile copy(backup);
-    std::string block(kCopyBlock, '\0');
-    for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+    static void copy(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        struct Descriptor {
+            int fd;
+            ~Descriptor()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        };
+        const Descriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+        struct stat info {};
+        if (source.fd < 0 || ::fstat(source.fd, &info) != 0)
             throw IoError(errno);
-        if (got == 0)
-            break;
-        copy.write(std::string_view(block).substr(0, static_cast<std::size_t>(got)));
+        const Descriptor copy{
+            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777)};
+        if (copy.fd < 0)
+            throw IoError(errno);
+        std::array<char, kCopyBlock> block{};
+        for (;;) {
+            const ssize_t got = ::read(source.fd, block.data(), block.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0
+                || (got > 0
+                    && ::write(copy.fd, block.data(), static_cast<std::size_t>(got)) != got)) {
+                const int error = errno;
+                ::unlink(to.c_str());
+                throw IoError(error);
+            }
+            if (got == 0)
+                break;
+        }
+        if (::fsync(copy.fd) != 0) {
+            const int error = errno;
+            ::unlink(to.c_str());
+            throw IoError(error);
+        }
     }
-    copy.setMode(info.st_mode & 07777);
-    copy.commit(backup);
-}
 
-void syncDirectory(const std::filesystem::path& file)
-{
-    const auto parent = file.parent_path();
-    const int fd
-        = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return; // the rename itself is done; only its durability is uncertain
-    ::fsync(fd);
-    ::close(fd);
-}
+    int m_fd = -1;
+};
 
 } // namespace
 
-void replaceFile(const std::filesystem::path& target, std::string_view bytes,
-                 const std::filesystem::path& backup)
+SaveSystem& systemFiles()
 {
-    makeParentDirectory(target);
-    const std::filesystem::path file = resolveLinks(target);
-    removeLeftovers(file);
-    removeLeftovers(backup);
-    struct stat info {};
-    std::optional<struct stat> old;
-    if (::stat(file.c_str(), &info) == 0)
-        old = info;
-    else if (errno != ENOENT)
-        throw IoError(errno);
-
-    TemporaryFile fresh(file);
-    fresh.write(bytes);
-    if (old)
-        fresh.setMode(old->st_mode & 07777); // a replaced file keeps its mode
-    if (old && S_ISREG(old->st_mode)) {
-        keepBackup(file, *old, backup);
-        syncDirectory(backup);
-    }
-    fresh.commit(file);
-    syncDirectory(file);
+    static PosixFiles files;
+    return files;
 }
 
 } // namespace rosterly

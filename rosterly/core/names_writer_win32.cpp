@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace rosterly {
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 65536;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int lastError()
 {
@@ -25,124 +24,28 @@ public:
     explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
+    ~Handle() { reset(); }
     HANDLE get() const { return m_handle; }
-    void reset(HANDLE handle)
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE)
     {
-        close();
+        if (valid())
+            ::CloseHandle(m_handle);
         m_handle = handle;
-    }
-    bool close()
-    {
-        HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle);
     }
 
 private:
     HANDLE m_handle;
 };
 
-// A new file beside the target, open without delete sharing until it is in
-// its place, so that no other save can take it for a leftover. Removed
-// unless committed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target)
-    {
-        for (int attempt = 0;; ++attempt) {
-            m_name = temporaryName(target);
-            // DELETE access lets the file be renamed through this handle.
-            HANDLE handle = ::CreateFileW(m_name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle != INVALID_HANDLE_VALUE) {
-                m_file.reset(handle);
-                return;
-            }
-            const int error = lastError();
-            if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
-                throw IoError(error);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        m_file.close();
-        if (!m_committed)
-            ::DeleteFileW(m_name.c_str());
-    }
-
-    void write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            DWORD written = 0;
-            if (!::WriteFile(m_file.get(), bytes.data(), wanted, &written, nullptr))
-                throw IoError(lastError());
-            bytes.remove_prefix(written);
-        }
-    }
-
-    // Flushes the bytes to disk and moves the file to its place, through its
-    // own handle: it stays held until it is there.
-    void commit(const std::filesystem::path& place)
-    {
-        if (!::FlushFileBuffers(m_file.get()))
-            throw IoError(lastError());
-        const std::wstring name = std::filesystem::absolute(place).wstring();
-        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = nullptr;
-        rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-        std::copy(name.begin(), name.end(), rename->FileName);
-        rename->FileName[name.size()] = L'\0';
-        if (!::SetFileInformationByHandle(m_file.get(), FileRenameInfo, rename,
-                                          static_cast<DWORD>(buffer.size())))
-            throw IoError(lastError());
-        m_committed = true;
-        m_file.close();
-    }
-
-private:
-    std::filesystem::path m_name;
-    Handle m_file;
-    bool m_committed = false;
-};
-
-void makeParentDirectory(const std::filesystem::path& target)
+// Opens a file or folder to ask about it, following links, sharing all.
+HANDLE openToInspect(const std::filesystem::path& path)
 {
-    const auto parent = target.parent_path();
-    // A file in the directory's place is found when the temporary file
-    // cannot be made in it (error 3).
-    if (!parent.empty() && !::CreateDirectoryW(parent.c_str(), nullptr)
-        && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        throw IoError(lastError());
+    return ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Removes the target's temporary files that no running save holds open:
-// those a save cut short by a crash or power cut left behind.
-void removeLeftovers(const std::filesystem::path& target)
-{
-    const std::filesystem::path parent = target.parent_path();
-    const std::wstring pattern
-        = (parent / (target.filename().wstring() + L".rosterly-*")).wstring();
-    WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::filesystem::path candidate = parent / found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            && isTemporaryFor(target, candidate))
-            ::DeleteFileW(candidate.c_str()); // fails while a save holds it
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-}
-
-// "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...": the forms
-// every call takes.
+// "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...".
 std::wstring withoutLongPathPrefix(const std::wstring& path)
 {
     constexpr std::wstring_view kPrefix = L"\\\\?\\";
@@ -154,34 +57,14 @@ std::wstring withoutLongPathPrefix(const std::wstring& path)
     return path;
 }
 
-// The file a symbolic link (or a chain of them) ends at, so that the link
-// stays and its target gets the new content; the target itself when it is
-// a plain file or does not exist yet. Opening the file follows the links,
-// whatever kind they are (Wine's are the host's own).
-std::filesystem::path resolveLinks(const std::filesystem::path& target)
+std::filesystem::path finalPathOf(HANDLE handle)
 {
-    Handle file(::CreateFileW(target.c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        const int error = lastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            return target; // what stands there is reported when it is replaced
-        // A name that lists but cannot be opened is a link to nothing: left
-        // as it is rather than replaced by a file.
-        WIN32_FIND_DATAW found{};
-        HANDLE search = ::FindFirstFileW(target.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return target;
-        ::FindClose(search);
-        throw IoError(error);
-    }
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(
-            file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
         if (length == 0)
-            return target;
+            throw IoError(lastError());
         if (length < path.size()) {
             path.resize(length);
             return withoutLongPathPrefix(path);
@@ -190,45 +73,153 @@ std::filesystem::path resolveLinks(const std::filesystem::path& target)
     }
 }
 
-void keepBackup(const std::filesystem::path& file, const std::filesystem::path& backup)
-{
-    Handle old(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (old.get() == INVALID_HANDLE_VALUE)
-        throw IoError(lastError());
-    TemporaryFile copy(backup);
-    std::string block(kCopyBlock, '\0');
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(old.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr))
+class Win32Files : public SaveSystem {
+public:
+    std::filesystem::path finalFolder(const std::filesystem::path& folder) override
+    {
+        const Handle handle(openToInspect(folder));
+        if (!handle.valid())
             throw IoError(lastError());
-        if (got == 0)
-            break;
-        copy.write(std::string_view(block).substr(0, got));
+        return finalPathOf(handle.get());
     }
-    copy.commit(backup);
-}
+
+    void makeFolder(const std::filesystem::path& folder) override
+    {
+        // A file in the folder's place is found when the temporary file
+        // cannot be made in it (error 3).
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)
+            && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw IoError(lastError());
+    }
+
+    FileFacts inspect(const std::filesystem::path& file) override
+    {
+        FileFacts facts;
+        const Handle handle(openToInspect(file));
+        if (!handle.valid()) {
+            const int error = lastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                throw IoError(error);
+            // A name that lists but cannot be opened is a link to nothing.
+            WIN32_FIND_DATAW found{};
+            HANDLE search = ::FindFirstFileW(file.c_str(), &found);
+            if (search != INVALID_HANDLE_VALUE) {
+                ::FindClose(search);
+                facts.kind = FileFacts::Kind::kLinkToNothing;
+                return facts;
+            }
+            const auto folder = file.parent_path();
+            facts.finalPath = finalFolder(folder.empty() ? "." : folder) / file.filename();
+            return facts;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(handle.get(), &info))
+            throw IoError(lastError());
+        facts.finalPath = finalPathOf(handle.get());
+        facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ? FileFacts::Kind::kDirectory
+            : ::GetFileType(handle.get()) == FILE_TYPE_DISK ? FileFacts::Kind::kFile
+                                                            : FileFacts::Kind::kOther;
+        facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return facts;
+    }
+
+    bool createNew(const std::filesystem::path& file) override
+    {
+        // Shared, so that ReplaceFileW can move it while it is held; leftovers
+        // are removed only where a handle sharing nothing can be had.
+        HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const int error = lastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                return false;
+            throw IoError(error);
+        }
+        m_new.reset(handle);
+        return true;
+    }
+
+    void write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(m_new.get(), bytes.data(), wanted, &written, nullptr))
+                throw IoError(lastError());
+            bytes.remove_prefix(written);
+        }
+    }
+
+    void flush() override
+    {
+        if (!::FlushFileBuffers(m_new.get()))
+            throw IoError(lastError());
+    }
+
+    // ReplaceFileW gives the replacement the file's attributes and security.
+    void takeAccessOf(const std::filesystem::path& /*file*/) override {}
+
+    void closeNew() noexcept override { m_new.reset(); }
+
+    void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
+                 const std::filesystem::path& kept) override
+    {
+        if (!::ReplaceFileW(file.c_str(), replacement.c_str(), kept.c_str(),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            throw IoError(lastError());
+    }
+
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (!::MoveFileExW(from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw IoError(lastError());
+    }
+
+    bool exists(const std::filesystem::path& file) noexcept override
+    {
+        return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    void remove(const std::filesystem::path& file) noexcept override
+    {
+        ::DeleteFileW(file.c_str());
+    }
+
+    void removeUnheld(const std::filesystem::path& folder,
+                      const std::function<bool(const std::filesystem::path&)>& isLeftover) override
+    {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            const std::filesystem::path candidate = folder / found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isLeftover(candidate))
+                continue;
+            // Sharing nothing: fails while a save holds the file.
+            const Handle handle(::CreateFileW(candidate.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            if (handle.valid())
+                ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                             sizeof disposition);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+
+private:
+    Handle m_new;
+};
 
 } // namespace
 
-void replaceFile(const std::filesystem::path& target, std::string_view bytes,
-                 const std::filesystem::path& backup)
+SaveSystem& systemFiles()
 {
-    makeParentDirectory(target);
-    const std::filesystem::path file = resolveLinks(target);
-    removeLeftovers(file);
-    removeLeftovers(backup);
-    TemporaryFile fresh(file);
-    fresh.write(bytes);
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    // Windows refuses to replace a read-only file; say so before touching
-    // the backup, on every system that runs this.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw IoError(ERROR_ACCESS_DENIED);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        keepBackup(file, backup);
-    fresh.commit(file);
+    static Win32Files files;
+    return files;
 }
 
 } // namespace rosterly

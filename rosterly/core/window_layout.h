@@ -62,9 +62,9 @@ struct Button {
     Place place;
 };
 
-inline constexpr Button kSalva{"Salva", u"Save current names.", {16, 312, 121, 41}};
-inline constexpr Button kAnnulla{"Annulla", u"Revert to original names.", {144, 312, 121, 41}};
-inline constexpr Button kButton1{"Button1", u"Exit", {272, 312, 121, 41}};
-inline constexpr Button kButton2{"Button2", u"About...", {16, 360, 377, 25}};
+inline constexpr Button kSaveButton{"Salva", u"Save current names.", {16, 312, 121, 41}};
+inline constexpr Button kRevertButton{"Annulla", u"Revert to original names.", {144, 312, 121, 41}};
+inline constexpr Button kExitButton{"Button1", u"Exit", {272, 312, 121, 41}};
+inline constexpr Button kAboutButton{"Button2", u"About...", {16, 360, 377, 25}};
 
 } // namespace rosterly::layout

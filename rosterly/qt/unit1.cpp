@@ -140,10 +140,10 @@ TForm1::TForm1(QWidget* parent)
         images[static_cast<std::size_t>(slot - 1)] = image;
     }
 
-    Salva = makeButton(this, kSalva);
-    Annulla = makeButton(this, kAnnulla);
-    Button1 = makeButton(this, kButton1);
-    Button2 = makeButton(this, kButton2);
+    Salva = makeButton(this, kSaveButton);
+    Annulla = makeButton(this, kRevertButton);
+    Button1 = makeButton(this, kExitButton);
+    Button2 = makeButton(this, kAboutButton);
     for (QPushButton* button : {Salva, Annulla, Button1, Button2})
         fitCaption(button);
     setTabOrder(Salva, Annulla);

@@ -43,6 +43,15 @@ std::u16string shownPath(std::string_view path)
     return shown;
 }
 
+// The text for a test's message; characters beyond ASCII as '?'.
+std::string fromUtf16(std::u16string_view text)
+{
+    std::string bytes;
+    for (const char16_t character : text)
+        bytes += character < 0x80 ? static_cast<char>(character) : '?';
+    return bytes;
+}
+
 BoxNames boxesOf(const std::vector<std::u16string>& names)
 {
     BoxNames boxes;
@@ -118,6 +127,63 @@ TEST(LoadingOneSlotAtATime, GivesEachNameAsItsLineIsReadAndStopsAtTheFailingLine
     EXPECT_EQ(editor.nextName(), u"Bo");
     EXPECT_THROW(editor.nextName(), LineTooLong);
 }
+
+#ifndef _WIN32
+// How many of this process's descriptors are open on the file.
+int descriptorsOpenOn(const std::filesystem::path& file)
+{
+    const auto wanted = std::filesystem::canonical(file);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == wanted)
+            ++count;
+    }
+    return count;
+}
+#endif
+
+struct BrokenLoad {
+    const char* label;
+    std::string file; // dat/names.dat
+};
+
+class LoadingFails : public ::testing::TestWithParam<BrokenLoad> {
+protected:
+    ScratchDirectory m_directory;
+};
+
+// However loading stops, the file is closed: Revert then Save replace it.
+TEST_P(LoadingFails, LeavesTheFileClosedSoRevertThenSaveReplaceIt)
+{
+    const std::string original = crlfFile("Original", starred(kNames));
+    writeFile("brackwater.dat", original);
+    std::filesystem::create_directory("dat");
+    writeFile("dat/names.dat", GetParam().file);
+
+    NamesEditor editor;
+    const Loaded loaded = editor.load();
+    ASSERT_TRUE(loaded.failure);
+#ifndef _WIN32
+    EXPECT_EQ(descriptorsOpenOn("dat/names.dat"), 0);
+#endif
+    const auto reverted = editor.revert();
+    ASSERT_TRUE(std::holds_alternative<SlotNames>(reverted));
+    const auto& names = std::get<SlotNames>(reverted);
+    const Notice saved = editor.save(boxesOf({names.begin(), names.end()}));
+
+    EXPECT_EQ(saved.kind, Notice::Kind::kInformation) << fromUtf16(saved.text);
+    EXPECT_EQ(readFile("dat/names.dat"), original);
+    EXPECT_EQ(readFile("dat/names.bak"), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadingFails,
+    ::testing::Values(BrokenLoad{"in_the_heading", crlfFile(std::string(70000, 'h'), {"*Ann"})},
+                      BrokenLoad{
+                          "at_line_4",
+                          crlfFile("H", {"*Ann", "*Bo", "*" + std::string(70000, 'x'), "*Di"})}),
+    testing::ByLabel());
 
 // Saving and reverting: every message, and what is written.
 
@@ -284,18 +350,16 @@ std::vector<EditCase> editCases()
         {"revert_alone_writes_nothing", noChange, nullptr, true, Notice::Kind::kInformation, u"",
          nothingWritten},
     };
-#ifdef _WIN32
     cases.push_back({"over_a_read_only_file",
                      [] {
                          std::filesystem::create_directory("dat");
+                         std::filesystem::permissions("dat", std::filesystem::perms::all);
                          writeFile("dat/names.dat", "old names");
-                         std::filesystem::permissions("dat/names.dat",
-                                                      std::filesystem::perms::owner_write,
-                                                      std::filesystem::perm_options::remove);
+                         testing::makeReadOnly("dat/names.dat");
                      },
                      [](BoxNames&) {}, false, Notice::Kind::kError,
-                     notSaved + u"File access denied.", oldNamesKept});
-#else
+                     notSaved + u"it is marked read-only.", oldNamesKept});
+#ifndef _WIN32
     cases.push_back({"into_a_read_only_folder", testing::makeReadOnlySavedNames, [](BoxNames&) {},
                      false, Notice::Kind::kError, notSaved + u"File access denied.", oldNamesKept});
 #endif
@@ -303,6 +367,33 @@ std::vector<EditCase> editCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavingAndReverting, ::testing::ValuesIn(editCases()),
+                         testing::ByLabel());
+
+class SavingUntouched : public ::testing::TestWithParam<testing::LineRuleCase> {
+protected:
+    ScratchDirectory m_directory;
+};
+
+// What loading gives a window, handed back unchanged, saves the same bytes.
+TEST_P(SavingUntouched, WritesEveryNameBackByteForByte)
+{
+    writeFile("brackwater.dat", GetParam().bytes);
+    NamesEditor editor;
+    const Loaded loaded = editor.load();
+    ASSERT_FALSE(loaded.failure);
+
+    const Notice saved = editor.save(boxesOf(loaded.names));
+
+    EXPECT_EQ(saved.kind, Notice::Kind::kInformation) << fromUtf16(saved.text);
+    const NamesFile back = readNamesFile("dat/names.dat");
+    EXPECT_EQ(back.heading, GetParam().heading);
+    std::vector<std::string> expected = GetParam().names;
+    expected.resize(kSlotCount);
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        EXPECT_EQ(slotName(back.lines[i]), expected[i]) << "slot " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavingUntouched, ::testing::ValuesIn(testing::lineRuleCases()),
                          testing::ByLabel());
 
 TEST(About, IsOnePassageNamingTheButtonsTheFilesAndTheVersion)
@@ -314,14 +405,15 @@ TEST(About, IsOnePassageNamingTheButtonsTheFilesAndTheVersion)
     EXPECT_EQ(about.text.substr(0, 10 + std::string_view(ROSTERLY_VERSION).size()),
               u"Rosterly " + ascii(ROSTERLY_VERSION) + u"\n");
     for (const auto& phrase :
-         {u"\u201c" + std::u16string(layout::kSalva.caption)
+         {u"\u201c" + std::u16string(layout::kSaveButton.caption)
               + u"\u201d writes the names in the "
                 u"boxes to "
               + saved,
           u"keeps the names it held before in " + shownPath("dat/names.bak") + u".",
-          u"\u201c" + std::u16string(layout::kAnnulla.caption)
+          u"\u201c" + std::u16string(layout::kRevertButton.caption)
               + u"\u201d puts the game's own names back in the boxes; save to keep them.",
-          u"\u201c" + std::u16string(layout::kButton1.caption) + u"\u201d leaves without saving."})
+          u"\u201c" + std::u16string(layout::kExitButton.caption)
+              + u"\u201d leaves without saving."})
         EXPECT_NE(about.text.find(phrase), std::u16string::npos);
     EXPECT_EQ(about.text.find(u'{'), std::u16string::npos);
 }

@@ -62,6 +62,90 @@ TEST_F(ReplacingAFile, WritesThroughASymbolicLinkAndKeepsTheLink)
     EXPECT_EQ(listDirectory("elsewhere"), std::vector<std::string>{"names.dat"});
 }
 
+TEST_F(ReplacingAFile, RefusesALinkToNothingAndCreatesNothing)
+{
+    std::filesystem::create_directories("elsewhere");
+    std::filesystem::create_directory("dat");
+    std::filesystem::create_symlink("../elsewhere/names.dat", m_target);
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), std::exception);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(m_target));
+    EXPECT_TRUE(listDirectory("elsewhere").empty());
+    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
+}
+
+// Outside the game's folder nothing is written, replaced or removed.
+TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
+{
+    const testing::ScratchDirectory outside;
+    const auto theirs = outside.path() / "names.dat";
+    const auto leftover = outside.path() / "names.dat.rosterly-Ab12Cd";
+    std::filesystem::current_path(m_directory.path());
+    writeFile(theirs, "theirs");
+    writeFile(leftover, "looks like a leftover");
+    std::filesystem::create_directory("dat");
+    std::filesystem::create_symlink(theirs, m_target);
+    std::filesystem::create_symlink(outside.path(), "outside");
+    std::filesystem::create_symlink("../outside/names.bak", m_backup);
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), std::exception);
+
+    EXPECT_EQ(readFile(theirs), "theirs");
+    EXPECT_EQ(listDirectory(outside.path()),
+              (std::vector<std::string>{"names.dat", "names.dat.rosterly-Ab12Cd"}));
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+TEST_F(ReplacingAFile, RefusesADatFolderLeadingOutOfTheGameFolder)
+{
+    const testing::ScratchDirectory outside;
+    std::filesystem::current_path(m_directory.path());
+    std::filesystem::create_directory_symlink(outside.path(), "dat");
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), std::exception);
+
+    EXPECT_TRUE(listDirectory(outside.path()).empty());
+}
+
+TEST_F(ReplacingAFile, KeepsTheOwnerOfTheFileItReplacesWherePermitted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process may give a file another owner";
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    ASSERT_EQ(::chown(m_target.c_str(), 65534, 65534), 0);
+
+    replaceFile(m_target, "new names", m_backup);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
+// In a sticky folder anyone may write to, another user's file cannot be
+// replaced: the save fails at its last step, and the backup stays as it was.
+TEST_F(ReplacingAFile, ThatFailsAtTheLastStepKeepsTheBackup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user's";
+    std::filesystem::create_directory("dat");
+    ASSERT_EQ(::chmod("dat", 01777), 0);
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    ASSERT_EQ(::chown(m_backup.c_str(), 65534, 65534), 0);
+
+    {
+        const testing::Unprivileged unprivileged;
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+    }
+
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(readFile(m_backup), "old backup");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
 TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesInUseOrOthers)
 {
     std::filesystem::create_directory("dat");

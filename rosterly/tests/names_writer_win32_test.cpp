@@ -24,9 +24,9 @@ using testing::writeFile;
 // deletion, as a save holds its temporary file.
 class Held {
 public:
-    explicit Held(const std::filesystem::path& file)
-        : m_handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr))
+    explicit Held(const std::filesystem::path& file, DWORD sharing = 0,
+                  DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE)
+        : m_handle(::CreateFileW(file.c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr))
     {}
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
@@ -131,18 +131,50 @@ TEST_F(ReplacingAFile, WritesThroughASymbolicLinkAndKeepsTheLink)
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
-TEST_F(ReplacingAFile, RefusesALinkToNothingAndKeepsIt)
+// Windows refuses a link to nothing and keeps it. Wine shows such a link as
+// no file at all, so a save there writes dat's own names.dat; on either,
+// nothing is written where the link points.
+TEST_F(ReplacingAFile, NeverWritesWhereALinkToNothingPoints)
 {
-    if (!hostPath(".").empty())
-        GTEST_SKIP() << "Wine shows a link to nothing as no file at all, not even in listings";
     std::filesystem::create_directories("elsewhere");
     std::filesystem::create_directory("dat");
     if (!makeLink(m_target, "../elsewhere/names.dat"))
         GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    ASSERT_TRUE(isLink(m_target));
 
-    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+    if (hostPath(".").empty()) {
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), SaveRefused);
+        EXPECT_TRUE(isLink(m_target));
+    } else {
+        replaceFile(m_target, "new names", m_backup);
+        EXPECT_EQ(readFile(m_target), "new names");
+    }
+    EXPECT_TRUE(listDirectory("elsewhere").empty());
+    EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
+}
 
-    EXPECT_TRUE(isLink(m_target));
+TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
+{
+    const testing::ScratchDirectory outside;
+    const auto theirs = outside.path() / "names.dat";
+    std::filesystem::current_path(m_directory.path());
+    writeFile(theirs, "theirs");
+    writeFile(outside.path() / "names.dat.rosterly-Ab12Cd", "looks like a leftover");
+    std::filesystem::create_directory("dat");
+    const std::string host = hostPath(theirs);
+    const std::string target = host.empty() ? theirs.string() : host;
+    if (!makeLink(m_target, target))
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    // Under emulated Wine the host's ln may still be at work when its start ends.
+    for (int wait = 0; wait < 200 && !std::filesystem::exists(m_target); ++wait)
+        ::Sleep(50);
+    ASSERT_EQ(readFile(m_target), "theirs");
+
+    EXPECT_THROW(replaceFile(m_target, "new names", m_backup), SaveRefused);
+
+    EXPECT_EQ(readFile(theirs), "theirs");
+    EXPECT_EQ(listDirectory(outside.path()),
+              (std::vector<std::string>{"names.dat", "names.dat.rosterly-Ab12Cd"}));
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
@@ -185,6 +217,24 @@ TEST_F(ReplacingAFile, OverAFileAnotherProgramHoldsFailsWithErrorNumber32AndKeep
     EXPECT_EQ(readFile(m_target), "old names");
     for (const auto& name : listDirectory("dat"))
         EXPECT_TRUE(name == "names.dat" || name == "names.bak") << name;
+}
+
+// As the C library's fopen holds a file: others may read and write, not
+// delete or rename it.
+TEST_F(ReplacingAFile, OverAFileHeldAsFopenHoldsItFailsAndKeepsTheFileAndTheBackup)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    {
+        const Held held(m_target, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ | GENERIC_WRITE);
+        ASSERT_TRUE(held.held());
+        EXPECT_THROW(replaceFile(m_target, "new names", m_backup), IoError);
+    }
+
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(readFile(m_backup), "old backup");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
 } // namespace

@@ -341,6 +341,50 @@ TEST_F(SaveAndRevert, SavedNamesReloadTheSameAndUntouchedOnesKeepTheirBytes)
         EXPECT_EQ(box(slot)->text(), before[static_cast<std::size_t>(slot - 1)]) << slot;
 }
 
+TEST_F(SaveAndRevert, AfterLoadingFailsAtLineFourRevertThenSaveReplacesTheFile)
+{
+    const std::string broken = crlfFile("H", {"*Ann", "*Bo", "*" + std::string(70000, 'x')});
+    const std::string original = crlfFile("Original", starredNames(kNames));
+    std::filesystem::create_directory("dat");
+    writeFile(m_saved, broken);
+    openWith(original);
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(boxCount(), 2);
+
+    EXPECT_TRUE(click(m_form->Annulla).empty());
+    const auto shown = click(m_form->Salva);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The names were saved to dat/names.dat.");
+    EXPECT_EQ(readFile(m_saved), original);
+    EXPECT_EQ(readFile("dat/names.bak"), broken);
+}
+
+class LineRules : public SaveAndRevert,
+                  public ::testing::WithParamInterface<rosterly::testing::LineRuleCase> {};
+
+// Names the player leaves alone go back to the file byte for byte, whatever
+// they hold.
+TEST_P(LineRules, SavingUntouchedNamesWritesThemBackByteForByte)
+{
+    openWith(GetParam().bytes);
+    ASSERT_EQ(boxCount(), 16);
+
+    const auto shown = click(m_form->Salva);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The names were saved to dat/names.dat.");
+    const rosterly::NamesFile saved = rosterly::readNamesFile(m_saved);
+    EXPECT_EQ(saved.heading, GetParam().heading);
+    std::vector<std::string> expected = GetParam().names;
+    expected.resize(16);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rosterly::slotName(saved.lines[i]), expected[i]) << "slot " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRules, ::testing::ValuesIn(rosterly::testing::lineRuleCases()),
+                         rosterly::testing::ByLabel());
+
 // What the names editor says and writes is tested with it; here, that the
 // buttons hand it the boxes' texts and put back what it gives.
 TEST_F(SaveAndRevert, RevertMakesTheBoxesThatLoadingNeverReachedOrSaysWhyItCannot)

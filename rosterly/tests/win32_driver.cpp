@@ -1,6 +1,6 @@
 #include "win32_driver.h"
 
-#include "windows_1252.h"
+#include "names_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ RECT placeOf(HWND control)
 
 std::wstring shown(const std::string& bytes)
 {
-    const std::u16string text = decodeWindows1252(bytes);
+    const std::u16string text = boxText(bytes);
     return {text.begin(), text.end()};
 }
 

@@ -89,7 +89,7 @@ RECT placeOf(HWND control);
 std::wstring classOf(HWND window);
 std::wstring windowText(HWND window);
 
-// Windows-1252 bytes as the program shows them.
+// A name's bytes as the program shows them in a box.
 std::wstring shown(const std::string& bytes);
 
 } // namespace rosterly::testing

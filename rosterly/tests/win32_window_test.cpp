@@ -3,6 +3,7 @@
 
 #include "control_ids.h"
 #include "line_rule_cases.h"
+#include "names_file.h"
 #include "version.h"
 #include "win32_driver.h"
 
@@ -270,18 +271,27 @@ TEST_F(WindowsProgram, StopsTypingAtTwentyWhileALongerNameFromTheFileShowsWhole)
 
 class LineRules : public WindowsProgram, public ::testing::WithParamInterface<LineRuleCase> {};
 
-TEST_P(LineRules, FillTheBoxesAsTheReaderReadsTheFile)
+// Names the player leaves alone go back to the file byte for byte, whatever
+// they hold.
+TEST_P(LineRules, FillTheBoxesAsTheReaderReadsTheFileAndSaveUntouchedNamesByteForByte)
 {
     m_game.write("brackwater.dat", GetParam().bytes);
     Rosterly& program = start();
 
     EXPECT_TRUE(m_startBoxes.empty());
     ASSERT_EQ(boxCount(program), 16);
-    for (int slot = 1; slot <= 16; ++slot) {
-        const auto i = static_cast<std::size_t>(slot - 1);
-        const std::string expected = i < GetParam().names.size() ? GetParam().names[i] : "";
-        EXPECT_EQ(program.text(nameBoxId(slot)), shown(expected)) << "slot " << slot;
-    }
+    std::vector<std::string> expected = GetParam().names;
+    expected.resize(16);
+    for (int slot = 1; slot <= 16; ++slot)
+        EXPECT_EQ(program.text(nameBoxId(slot)),
+                  shown(expected[static_cast<std::size_t>(slot - 1)]))
+            << "slot " << slot;
+
+    expectBox(program.click(kSalvaId), L"The names were saved to dat\\names.dat.", false);
+    const NamesFile saved = readNamesFile(m_game / "dat" / "names.dat");
+    EXPECT_EQ(saved.heading, GetParam().heading);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(slotName(saved.lines[i]), expected[i]) << "slot " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineRules, ::testing::ValuesIn(lineRuleCases()), ByLabel());
@@ -385,6 +395,23 @@ TEST_F(WindowsProgram, RevertMakesTheBoxesThatLoadingNeverReachedOrSaysWhyItCann
     EXPECT_TRUE(sameRect(placeOf(program.control(nameBoxId(16))), 240, 256, 121, 21));
     EXPECT_TRUE(::IsWindowVisible(program.control(nameBoxId(16))));
     EXPECT_EQ(windowText(::GetWindow(program.control(nameBoxId(16)), GW_HWNDPREV)), L"Suspect 16");
+}
+
+TEST_F(WindowsProgram, AfterLoadingFailsAtLineFourRevertThenSaveReplacesTheFile)
+{
+    const std::string broken = crlfFile("H", {"*Ann", "*Bo", "*" + std::string(70000, 'x')});
+    m_game.write("brackwater.dat", sampleFile());
+    std::filesystem::create_directory(m_game / "dat");
+    m_game.write("dat/names.dat", broken);
+    Rosterly& program = start();
+    ASSERT_EQ(m_startBoxes.size(), 1u);
+    EXPECT_EQ(boxCount(program), 2);
+
+    EXPECT_TRUE(program.click(kAnnullaId).empty());
+    expectBox(program.click(kSalvaId), L"The names were saved to dat\\names.dat.", false);
+
+    EXPECT_EQ(m_game.read("dat/names.dat"), sampleFile());
+    EXPECT_EQ(m_game.read("dat/names.bak"), broken);
 }
 
 TEST_F(WindowsProgram, AboutShowsItsTextInABoxTitledRosterlyWithOnlyOk)

@@ -201,10 +201,10 @@ void TForm1::createControls()
     }
     // Created in this order, so they come first in the tab order; the boxes
     // follow as FormCreate makes them.
-    Salva = createButton(kSalvaId, kSalva);
-    Annulla = createButton(kAnnullaId, kAnnulla);
-    Button1 = createButton(kButton1Id, kButton1);
-    Button2 = createButton(kButton2Id, kButton2);
+    Salva = createButton(kSalvaId, kSaveButton);
+    Annulla = createButton(kAnnullaId, kRevertButton);
+    Button1 = createButton(kButton1Id, kExitButton);
+    Button2 = createButton(kButton2Id, kAboutButton);
     LeftNames.fill(nullptr);
     RightNames.fill(nullptr);
 }
