@@ -2,6 +2,7 @@
 # Fails unless the library exports exactly the eight AGS entry points, under
 # their plain names, and (for a DLL) imports only from system DLLs and
 # carries a version resource with the version.
+cmake_policy(VERSION 3.25)
 set(expected
   AGS_EditorLoadGame AGS_EditorProperties AGS_EditorSaveGame AGS_EditorShutdown
   AGS_EditorStartup AGS_EngineStartup AGS_GetPluginName AGS_PluginV2)
