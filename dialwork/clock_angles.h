@@ -14,8 +14,8 @@
 namespace dialwork {
 
 // 3.14 / 180 and 6.28 / 60 as the hands have always been drawn: not pi.
-inline constexpr double kDegreeFactor = std::bit_cast<double>(std::uint64_t{0x3F91DCF4D98B0955});
-inline constexpr double kMinuteFactor = std::bit_cast<double>(std::uint64_t{0x3FBACB6F46508DFF});
+inline constexpr double kDegreeFactor = bitCast<double>(std::uint64_t{0x3F91DCF4D98B0955});
+inline constexpr double kMinuteFactor = bitCast<double>(std::uint64_t{0x3FBACB6F46508DFF});
 inline constexpr double kQuarterTurn = 1.57;
 
 constexpr double angleOfDegrees(std::int32_t degrees)

@@ -2,11 +2,38 @@
 
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "half_pi_pieces.h"
+
+// Every operation below must round to double, or builds would disagree in
+// the last bits. What the compiler tells about that is checked here; what it
+// does not (GCC's -ffp-contract, which no macro shows) is the build's job:
+// dialwork-builtin.cmake gives the options for every compiler.
+#if defined(__FAST_MATH__)
+#error "Dialwork needs IEEE double arithmetic: build it without -ffast-math"
+#endif
+// 32-bit x86 may keep doubles in 80-bit x87 registers. The x87 variant of the
+// tests does so on purpose, to show the difference.
+#if !defined(DIALWORK_X87_TEST_VARIANT)
+#if defined(__i386__) && !defined(__SSE2_MATH__)                                                   \
+    && !(defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0)
+#error "Dialwork's doubles would round in x87 registers: build it with -msse2 -mfpmath=sse"
+#endif
+#if defined(_M_IX86) && !defined(__i386__) && !(defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#error "Dialwork's doubles would round in x87 registers: build it with /arch:SSE2"
+#endif
+#endif
+// No fused multiply-add: clang and MSVC also take that from the source (for
+// everything compiled after this header), GCC only from -ffp-contract=off.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#endif
 
 // Cosine and sine rounded to the nearest double, as a correctly rounded
 // library gives them, built from basic double operations only so that every
@@ -23,6 +50,18 @@
 // about 2^-100 of a rounding boundary. From 2^28 on they are std::cos and
 // std::sin.
 namespace dialwork {
+
+// std::bit_cast, or where the standard library lacks it (GCC 10's, older
+// libc++ such as Debian's Emscripten's) the compiler's builtin behind it.
+template <typename To, typename From>
+constexpr To bitCast(const From& from) noexcept
+{
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
 
 double exactCos(double x);
 double exactSin(double x);
@@ -183,6 +222,12 @@ inline constexpr double kTwoOverPi = 0.63661977236758134;
 inline constexpr double kRoundingShift = 0x1.8p52;
 inline constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
+// |x|, exactly; std::fabs is constexpr only from C++23.
+constexpr double magnitude(double x)
+{
+    return bitCast<double>(bitCast<std::uint64_t>(x) & ~kSignBit);
+}
+
 // Below this reduced angle the quick way does not answer: its sums keep
 // their error bounds only above it.
 inline constexpr double kQuickTiny = 0x1p-17;
@@ -240,22 +285,22 @@ constexpr DoubleDouble accurateReduce(double x, double k)
     const double k = shiftedK - kRoundingShift;
     // cos x = cos(r + quadrant * pi/2) with r = x - k * pi/2: cos r, -sin r,
     // -cos r or sin r, where sin r = sign(r) * sin |r|.
-    const std::uint64_t quadrant = (std::bit_cast<std::uint64_t>(shiftedK) - turnsBack) & 3U;
+    const std::uint64_t quadrant = (bitCast<std::uint64_t>(shiftedK) - turnsBack) & 3U;
     const std::uint64_t wantSine = quadrant & 1U;
 
     const DoubleDouble r = quickReduce(x, k);
-    const double t = __builtin_fabs(r.hi);
-    const std::uint64_t rSignBit = std::bit_cast<std::uint64_t>(r.hi) & kSignBit;
-    const double tLo = std::bit_cast<double>(std::bit_cast<std::uint64_t>(r.lo) ^ rSignBit);
+    const double t = magnitude(r.hi);
+    const std::uint64_t rSignBit = bitCast<std::uint64_t>(r.hi) & kSignBit;
+    const double tLo = bitCast<double>(bitCast<std::uint64_t>(r.lo) ^ rSignBit);
     const double sign
-        = std::bit_cast<double>(((((quadrant + 1) & 2U) << 62) ^ (rSignBit & (0 - wantSine)))
-                                | std::bit_cast<std::uint64_t>(1.0));
+        = bitCast<double>(((((quadrant + 1) & 2U) << 62) ^ (rSignBit & (0 - wantSine)))
+                          | bitCast<std::uint64_t>(1.0));
 
     // f(a + d) = f(a) + f'(a) d + f(a) (cos d - 1) + f'(a) (sin d - d) for the
     // table point a nearest t, d = dh + tLo, |dh| <= 1/128.
     const double shiftedIndex = t * kTableSteps + kRoundingShift;
     const double a = (shiftedIndex - kRoundingShift) * (1.0 / kTableSteps);
-    const auto i = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(shiftedIndex) & 0xFFU);
+    const auto i = static_cast<std::size_t>(bitCast<std::uint64_t>(shiftedIndex) & 0xFFU);
     const TablePoint& at = kTable[i + static_cast<std::size_t>(wantSine) * kTablePoints];
     const double dh = t - a; // exact
     const double z = dh * dh;
@@ -276,8 +321,7 @@ constexpr DoubleDouble accurateReduce(double x, double k)
     // monotonic, so where both ends of that interval round alike the value
     // rounds the same; otherwise the accurate way decides. Below kQuickTiny
     // the margin is made too wide to pass.
-    const double margin
-        = t < kQuickTiny ? 1.0 : __builtin_fabs(lead.hi) * 0x1p-62 + kQuickReduceError;
+    const double margin = t < kQuickTiny ? 1.0 : magnitude(lead.hi) * 0x1p-62 + kQuickReduceError;
     const double above = lead.hi + ((lead.lo + margin) + small);
     const double below = lead.hi + ((lead.lo - margin) + small);
     if (above == below) {
@@ -292,7 +336,7 @@ inline constexpr double kTiny = 0x1p-27;
 
 constexpr double cosine(double x)
 {
-    const double size = __builtin_fabs(x);
+    const double size = magnitude(x);
     if (!(size < kLargest)) {
         return std::cos(x);
     }
@@ -301,7 +345,7 @@ constexpr double cosine(double x)
 
 constexpr double sine(double x)
 {
-    const double size = __builtin_fabs(x);
+    const double size = magnitude(x);
     if (!(size < kLargest)) {
         return std::sin(x);
     }

@@ -78,7 +78,11 @@ void registerFunction(AgsEngine& engine, const char* name, Function* function)
 
 using namespace dialwork;
 
+#if defined(DIALWORK_BUILTIN)
+namespace dialwork::builtin {
+#else
 extern "C" {
+#endif
 
 const char* AGS_GetPluginName()
 {
@@ -120,6 +124,11 @@ void AGS_EditorLoadGame(char* /*buffer*/, int /*bufferSize*/) {}
 
 void AGS_EngineStartup(AgsEngine* engine)
 {
+#if defined(DIALWORK_BUILTIN)
+    // Only a game that uses Dialwork gets the setting; other games keep the
+    // engine's own.
+    useDoublePrecision();
+#endif
     g_engine = engine;
     if (g_engine->version < 3) {
         // The abort does not come back from a real engine; if it does, carry on.
@@ -140,11 +149,14 @@ int AGS_PluginV2()
     return 1;
 }
 
-} // extern "C"
+} // extern "C", or namespace dialwork::builtin
 
 // The hosts' arithmetic and ours run on the loading thread; make sure any x87
-// work there rounds to double.
-#if defined(_WIN32)
+// work there rounds to double. Compiled into an engine these would run at the
+// engine's start (or, in a Windows program, never), so there the start-up
+// entry point sets it instead.
+#if defined(DIALWORK_BUILTIN)
+#elif defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/)
 {
     if (reason == DLL_PROCESS_ATTACH) {

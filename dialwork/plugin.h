@@ -6,7 +6,14 @@
 #include "dialwork_export.h"
 
 // The entry points an AGS host looks up by name: plain C functions, cdecl.
+// Compiled into an engine (DIALWORK_BUILTIN), where the engine calls them
+// through its record of built-in plug-ins, they are kept in a namespace
+// instead, so that another plug-in built in the same way cannot clash.
+#if defined(DIALWORK_BUILTIN)
+namespace dialwork::builtin {
+#else
 extern "C" {
+#endif
 
 // The plug-in's name, at the same address on every call.
 DIALWORK_EXPORT const char* AGS_GetPluginName();
@@ -21,9 +28,10 @@ DIALWORK_EXPORT void AGS_EditorProperties(void* parentWindow);
 DIALWORK_EXPORT int AGS_EditorSaveGame(char* buffer, int bufferSize);
 DIALWORK_EXPORT void AGS_EditorLoadGame(char* buffer, int bufferSize);
 // Aborts the game for a version below 3, then registers the eight functions.
+// Built in, it first sets the x87 precision that loading the plug-in file sets.
 DIALWORK_EXPORT void AGS_EngineStartup(dialwork::AgsEngine* engine);
 DIALWORK_EXPORT int AGS_PluginV2();
-}
+} // extern "C", or namespace dialwork::builtin
 
 namespace dialwork {
 

@@ -1,6 +1,7 @@
 #include "plugin_loader.h"
 
 #include <stdexcept>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -13,9 +14,26 @@ namespace dialwork {
 namespace {
 
 #if defined(_WIN32)
+// The path is UTF-8; the ANSI API would read it in the system's code page.
+std::wstring widePath(const std::string& path)
+{
+    if (path.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(path.size());
+    const int length
+        = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0) {
+        throw std::runtime_error("cannot load " + path + ": the path is not UTF-8");
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
+    return wide;
+}
+
 void* openLibrary(const std::string& path)
 {
-    void* library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    void* library = reinterpret_cast<void*>(LoadLibraryW(widePath(path).c_str()));
     if (library == nullptr) {
         throw std::runtime_error("cannot load " + path + ": Windows error "
                                  + std::to_string(GetLastError()));

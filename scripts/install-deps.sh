@@ -30,6 +30,9 @@ elif ! $run_only; then
     x11-utils libjpeg-turbo-progs libx11-dev
     patchelf bubblewrap
     g++-multilib wine32:i386
+    # Dialwork on the oldest compilers it supports, and its built-in route
+    # compiled for the Web engine (Debian's Emscripten, run with Node.js).
+    g++-11 clang-13 emscripten
     "${ags_engine[@]}"
   )
 fi

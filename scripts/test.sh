@@ -204,6 +204,39 @@ for preset in "${presets[@]}"; do
 done
 prefix_collect || true
 
+# Dialwork's core and entry points built by the oldest compilers it supports.
+dialwork_oldest_compilers() {
+  local preset
+  for preset in gcc-11 clang-13; do
+    echo "=== ${preset}"
+    timed "$preset build" build "$preset" && timed "$preset tests" run_tests "$preset"
+  done
+}
+dialwork_oldest_compilers
+
+# Dialwork for the Web engine: the built-in route compiled by Emscripten
+# against AGS's headers, and the core's result checks run under Node.js.
+dialwork_web() {
+  local log status line
+  log=$(mktemp)
+  scripts/dialwork-web-check 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
+  if ((status == 77)); then
+    skipped=$((skipped + 1))
+    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //')")
+  elif [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  else
+    echo "the Web check did not build" >&2
+    failed=$((failed + 1))
+  fi
+  rm -f "$log"
+}
+echo "=== web (Emscripten)"
+timed "web (emscripten)" dialwork_web
+
 # The kits, from the builds above, opened and checked.
 echo "=== kits"
 kits() {

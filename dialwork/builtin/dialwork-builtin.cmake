@@ -1,10 +1,16 @@
 # Dialwork built into an AGS engine. In the engine's CMake project, after its
 # `ags` target exists (for example at the end of AGS's Engine/CMakeLists.txt):
 #
-#     include(/path/to/dialwork/builtin/dialwork-builtin.cmake)
+#     include(/path/to/agsdialwork-<version>/builtin/dialwork-builtin.cmake)
 #     dialwork_add_builtin(ags)
 #
 # The game then needs no agsdialwork plug-in file on any platform.
+#
+# Dialwork's own build includes this file too, for the floating-point options
+# below: the plug-in files and the built-in route take them from one place.
+
+include_guard(GLOBAL)
+include(CheckCXXSymbolExists)
 
 # Dialwork's sources: beside this file in the kit, one folder up in its own
 # repository.
@@ -15,26 +21,53 @@ else()
 endif()
 set(DIALWORK_BUILTIN_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# dialwork_exact_fp_options(<variable>): the compile options under which every
+# floating-point step of Dialwork's arithmetic rounds to double, as on every
+# other build: no fused multiply-add, and no x87 excess precision.
+#
+# Whether the x87 unit would do the arithmetic is asked of the compiler, not
+# of the processor's name, which toolchain files and 32-bit containers set
+# loosely: 32-bit pointers and __i386__ or _M_IX86 defined, with the flags
+# the build passes. WebAssembly has 32-bit pointers and no x87 unit.
+function(dialwork_exact_fp_options variable)
+  set(x87 OFF)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT EMSCRIPTEN)
+    check_cxx_symbol_exists(__i386__ "" DIALWORK_HAVE_I386)
+    check_cxx_symbol_exists(_M_IX86 "" DIALWORK_HAVE_M_IX86)
+    if(DIALWORK_HAVE_I386 OR DIALWORK_HAVE_M_IX86)
+      set(x87 ON)
+    endif()
+  endif()
+  set(options "")
+  if(MSVC)
+    list(APPEND options /fp:precise)
+    if(x87)
+      list(APPEND options /arch:SSE2)
+    endif()
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    list(APPEND options -ffp-contract=off)
+    if(x87)
+      list(APPEND options -msse2 -mfpmath=sse)
+    endif()
+  endif()
+  set(${variable} "${options}" PARENT_SCOPE)
+endfunction()
+
 function(dialwork_add_builtin target)
   set(dir "${DIALWORK_BUILTIN_SOURCE_DIR}")
   add_library(dialwork_builtin OBJECT
     "${DIALWORK_BUILTIN_DIR}/dialwork_builtin.cpp" "${dir}/plugin.cpp" "${dir}/clock_hands.cpp"
     "${dir}/exact_trig.cpp" "${dir}/x87_precision.cpp" "${dir}/properties_notice_stderr.cpp")
   target_include_directories(dialwork_builtin PRIVATE "${dir}")
+  # The entry points stay in a namespace of their own, and the precision is
+  # set when the engine starts Dialwork, not at the engine's own start.
+  target_compile_definitions(dialwork_builtin PRIVATE DIALWORK_BUILTIN)
   # The engine's headers and definitions, for the built-in plug-in record; an
   # object library links nothing itself.
   target_link_libraries(dialwork_builtin PRIVATE engine)
   set_target_properties(dialwork_builtin PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS OFF)
-  # Every floating-point step must round to double as in the plug-in files: no
-  # fused multiply-add, no x87 excess precision.
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(dialwork_builtin PRIVATE -ffp-contract=off)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
-      target_compile_options(dialwork_builtin PRIVATE -msse2 -mfpmath=sse)
-    endif()
-  elseif(MSVC)
-    target_compile_options(dialwork_builtin PRIVATE /fp:precise)
-  endif()
+  dialwork_exact_fp_options(options)
+  target_compile_options(dialwork_builtin PRIVATE ${options})
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:dialwork_builtin>)
 endfunction()

@@ -27,7 +27,7 @@ namespace {
 void startDialwork(IAGSEngine* engine)
 {
     // The engine's interface object is the one the plug-in file would get.
-    AGS_EngineStartup(reinterpret_cast<dialwork::AgsEngine*>(engine));
+    dialwork::builtin::AGS_EngineStartup(reinterpret_cast<dialwork::AgsEngine*>(engine));
 }
 
 } // namespace

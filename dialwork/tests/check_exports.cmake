@@ -1,6 +1,8 @@
-# cmake -DTOOL=<nm|objdump> -DMODE=<nm|objdump> -DFILE=<library> -P check_exports.cmake
+# cmake -DTOOL=<nm|objdump> -DMODE=<nm|objdump> -DFILE=<library> [-DVERSION=<version>] -P check_exports.cmake
 # Fails unless the library exports exactly the eight AGS entry points, under
-# their plain names, and (for a DLL) imports only from system DLLs.
+# their plain names, and (for a DLL) imports only from system DLLs and
+# carries a version resource with the version.
+cmake_policy(VERSION 3.25)
 set(expected
   AGS_EditorLoadGame AGS_EditorProperties AGS_EditorSaveGame AGS_EditorShutdown
   AGS_EditorStartup AGS_EngineStartup AGS_GetPluginName AGS_PluginV2)
@@ -36,6 +38,21 @@ else()
     string(TOLOWER "${dll}" dll)
     if(NOT dll MATCHES "^(kernel32|user32|msvcrt|ntdll|advapi32)\\.dll$")
       message(FATAL_ERROR "${FILE} needs ${dll}, which is not a system DLL")
+    endif()
+  endforeach()
+
+  # The resource's strings are UTF-16: each name, then its value.
+  file(STRINGS "${FILE}" texts ENCODING UTF-16LE)
+  foreach(name IN ITEMS FileVersion ProductVersion)
+    list(FIND texts "${name}" at)
+    math(EXPR at "${at} + 1")
+    list(LENGTH texts count)
+    set(value "")
+    if(at GREATER 0 AND at LESS count)
+      list(GET texts ${at} value)
+    endif()
+    if(NOT value STREQUAL VERSION)
+      message(FATAL_ERROR "${FILE}'s version resource gives ${name} '${value}', not ${VERSION}")
     endif()
   endforeach()
 endif()

@@ -27,15 +27,13 @@ INSTANTIATE_TEST_SUITE_P(Core, KnownTimesTest, ::testing::ValuesIn(kClockCases),
 // build they must hold the bits the same arithmetic gives at run time.
 TEST(ClockHandsTest, TablesOfTheClocksOwnAnglesHoldTheRunTimeDirections)
 {
-    const auto expectSame
-        = [](const Direction& fromTable, double angle, const char* hand, std::size_t i) {
-              EXPECT_EQ(std::bit_cast<std::uint64_t>(fromTable.cos),
-                        std::bit_cast<std::uint64_t>(exactCos(angle)))
-                  << hand << " " << i;
-              EXPECT_EQ(std::bit_cast<std::uint64_t>(fromTable.sin),
-                        std::bit_cast<std::uint64_t>(exactSin(angle)))
-                  << hand << " " << i;
-          };
+    const auto expectSame = [](const Direction& fromTable, double angle, const char* hand,
+                               std::size_t i) {
+        EXPECT_EQ(bitCast<std::uint64_t>(fromTable.cos), bitCast<std::uint64_t>(exactCos(angle)))
+            << hand << " " << i;
+        EXPECT_EQ(bitCast<std::uint64_t>(fromTable.sin), bitCast<std::uint64_t>(exactSin(angle)))
+            << hand << " " << i;
+    };
     for (std::size_t degrees = 0; degrees < kHourDirections.size(); ++degrees) {
         expectSame(kHourDirections[degrees], angleOfDegrees(static_cast<std::int32_t>(degrees)),
                    "degrees", degrees);

@@ -60,11 +60,9 @@ constexpr KnownValues kKnown[] = {
 TEST(ExactTrigTest, GivesTheCorrectlyRoundedValuesWhereTheReductionCancelsMost)
 {
     for (const auto& known : kKnown) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(exactCos(known.angle)),
-                  std::bit_cast<std::uint64_t>(known.cos))
+        EXPECT_EQ(bitCast<std::uint64_t>(exactCos(known.angle)), bitCast<std::uint64_t>(known.cos))
             << "cos " << std::hexfloat << known.angle;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(exactSin(known.angle)),
-                  std::bit_cast<std::uint64_t>(known.sin))
+        EXPECT_EQ(bitCast<std::uint64_t>(exactSin(known.angle)), bitCast<std::uint64_t>(known.sin))
             << "sin " << std::hexfloat << known.angle;
     }
 }
@@ -109,7 +107,7 @@ TEST(ExactTrigTest, HalfPiPiecesAreSuccessive24BitCutsOfHalfPi)
     int nextBit = 0; // the first bit of pi/2 not yet taken, by its weight 2^-n
     for (const double piece : kHalfPiPieces) {
         ASSERT_GT(piece, 0.0);
-        const auto bits = std::bit_cast<std::uint64_t>(piece);
+        const auto bits = bitCast<std::uint64_t>(piece);
         ASSERT_EQ(bits & ((std::uint64_t{1} << 29) - 1), 0U)
             << std::hexfloat << piece << " has more than 24 significant bits";
         const int leading

@@ -97,4 +97,9 @@ const EntryPoints& loadPlugin()
     return kEntry;
 }
 
+const char* builtPluginPath()
+{
+    return DIALWORK_PLUGIN_PATH;
+}
+
 } // namespace dialwork::testing

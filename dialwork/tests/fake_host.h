@@ -75,5 +75,7 @@ public:
 // entry points) and throws std::runtime_error if it or an entry point is
 // missing.
 const EntryPoints& loadPlugin();
+// The path loadPlugin() loads from: a file name on Windows, beside the tests.
+const char* builtPluginPath();
 
 } // namespace dialwork::testing

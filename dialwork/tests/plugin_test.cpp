@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -298,6 +299,27 @@ TEST_F(ScriptFunctionTest, TheScriptGetsEveryWideRangeResultNegativeOrNot)
         EXPECT_FALSE(got.pointer) << c << ": the engine takes the result for a pointer";
         EXPECT_EQ(got.value, c.expected) << c;
     }
+}
+
+// A game's folder may have any name: the loader takes UTF-8 and, on Windows,
+// hands the wide API the path, which the system's code page could not spell.
+TEST(PluginLoaderTest, LoadsFromAFolderWithNonAsciiLetters)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path()
+        / fs::path(u8"dialwork Orologio di Ségolène \u0416\u0438\u0437\u043d\u044c \u6642\u8a08");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_TRUE(fs::create_directories(folder));
+    const fs::path copy = folder / fs::path(builtPluginPath()).filename();
+    fs::copy_file(fs::path(builtPluginPath()), copy);
+
+    const std::u8string utf8 = copy.u8string();
+    const std::string path(utf8.begin(), utf8.end());
+    const EntryPoints entry = loadEntryPoints(path);
+    EXPECT_STREQ(entry.getPluginName(), "Brackwater Analog Clock DLL");
+    // Windows keeps a loaded library's file; the folder is then left behind.
+    fs::remove_all(folder, ignored);
 }
 
 // The fake engine is as strict as the real one: on a 64-bit host only a

@@ -41,7 +41,7 @@ inline ScriptModuleFile dialworkModule(const std::filesystem::path& scriptDir)
     module.description = "The Dialwork plug-in's eight clock-hand functions in script, "
                          "with the same results; for platforms without the plug-in";
     module.name = "Dialwork";
-    module.version = "1.0";
+    module.version = DIALWORK_VERSION; // the project's
     module.script = withCrLf(readWhole(scriptDir / "Dialwork.asc"));
     module.header = withCrLf(readWhole(scriptDir / "Dialwork.ash"));
     module.uniqueKey = 0x4457'4B31; // fixed, so that a game sees one module across versions

@@ -1,0 +1,20 @@
+# cmake "-DRUN=<command>;<arguments>..." -DNATIVE=<file> -DOUT=<file> -P compare_results.cmake
+# Runs the results dump, writing OUT, and fails unless it has the native
+# build's lines, every one.
+file(REMOVE "${OUT}.summary")
+execute_process(COMMAND ${RUN} OUTPUT_FILE "${OUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${RUN} failed: ${status}")
+endif()
+file(STRINGS "${NATIVE}" native)
+list(LENGTH native count)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${NATIVE}" "${OUT}" RESULT_VARIABLE different)
+if(different)
+  execute_process(COMMAND diff "${NATIVE}" "${OUT}" OUTPUT_VARIABLE changes)
+  string(REGEX MATCHALL "\n<" removed "\n${changes}")
+  list(LENGTH removed differences)
+  string(SUBSTRING "${changes}" 0 2000 start)
+  message(FATAL_ERROR "${differences} of ${count} results differ from the native build's:\n${start}")
+endif()
+message(STATUS "${count} results, 0 differences from the native build")
+file(WRITE "${OUT}.summary" "WebAssembly: ${count} results, 0 differences from the native build\n")
