@@ -3,7 +3,8 @@
 # scripts/ags-engine, a test game made and packed as the editor would, the
 # engine run without a display, and the check that a game wrote all its
 # results. Sourced by dialwork/tests/engine/run_engine_test.sh,
-# run_module_engine_test.sh and packaging/compile_example.sh.
+# run_module_engine_test.sh, run_control_word_test.sh and
+# packaging/compile_example.sh.
 
 ags_game_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
