@@ -71,12 +71,10 @@ junit_counts() {
     END { finish(); printf "%d %d %d\n", passed, failed, skipped }' "$1"
 }
 
-# run_tests <test preset>: runs ctest and adds its counts to the totals.
-run_tests() {
-  local report=$tmp/$1.xml status=0 counts=() reason
-  rm -f "$report"
-  ctest --preset "$1" -j "$jobs" --output-junit "$report"
-  status=$?
+# count_report <name> <status> <JUnit report> <CTest log>: adds a CTest run's
+# counts to the totals, and the reasons its skipped tests gave.
+count_report() {
+  local name=$1 status=$2 report=$3 log=$4 counts=() reason
   if [[ -s $report ]]; then
     read -r -a counts < <(junit_counts "$report")
     passed=$((passed + counts[0]))
@@ -84,18 +82,26 @@ run_tests() {
     skipped=$((skipped + counts[2]))
   fi
   if ((${counts[2]:-0} > 0)); then
-    echo "skipped in $1:"
+    echo "skipped in $name:"
     while IFS= read -r reason; do
       echo "$reason"
-      skip_reasons+=("$1: ${reason#SKIPPED: }")
-    done < <(grep -hs '^SKIPPED: ' "build/$1/Testing/Temporary/LastTest.log" | sort -u)
+      skip_reasons+=("$name: ${reason#SKIPPED: }")
+    done < <(grep -hs '^SKIPPED: ' "$log" | sort -u)
   fi
   if ((status != 0)); then
-    echo "ctest failed for preset $1" >&2
+    echo "ctest failed for $name" >&2
     # With no failed test to show for it (no report, or no tests found),
-    # the failure is ctest's own.
+    # the failure is ctest's own, or the build's before it.
     ((${counts[1]:-0} > 0)) || failed=$((failed + 1))
   fi
+}
+
+# run_tests <test preset>: runs ctest and adds its counts to the totals.
+run_tests() {
+  local report=$tmp/$1.xml status=0
+  rm -f "$report"
+  ctest --preset "$1" -j "$jobs" --output-junit "$report" || status=$?
+  count_report "$1" "$status" "$report" "build/$1/Testing/Temporary/LastTest.log"
 }
 
 # run_check <name> <command>...: a check outside CTest, counted as one test.
@@ -217,22 +223,16 @@ dialwork_oldest_compilers
 # Dialwork for the Web engine: the built-in route compiled by Emscripten
 # against AGS's headers, and the core's result checks run under Node.js.
 dialwork_web() {
-  local log status line
-  log=$(mktemp)
-  scripts/dialwork-web-check 2>&1 | tee "$log"
+  local build=build/web status=0
+  rm -f "$build/junit.xml"
+  scripts/dialwork-web-check "$build" | tee "$tmp/web.log"
   status=${PIPESTATUS[0]}
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
   if ((status == 77)); then
     skipped=$((skipped + 1))
-    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //')")
-  elif [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    failed=$((failed + BASH_REMATCH[1]))
-    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$tmp/web.log" | sed 's/^SKIPPED: //')")
   else
-    echo "the Web check did not build" >&2
-    failed=$((failed + 1))
+    count_report web "$status" "$build/junit.xml" "$build/Testing/Temporary/LastTest.log"
   fi
-  rm -f "$log"
 }
 echo "=== web (Emscripten)"
 timed "web (emscripten)" dialwork_web
