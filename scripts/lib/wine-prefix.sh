@@ -39,3 +39,16 @@ wine_prefix_clear() {
   mkdir -p "$1"
   touch "$1/$wine_prefix_mark"
 }
+
+# wine_prefix_copy <from> <to>: copies a finished prefix into an empty folder,
+# leaving out its mark of being finished. Programs may run in the prefix
+# meanwhile; Wine writes its registry files whole, under new names, so a file
+# that changes as it is read (tar's status 1) still leaves a whole copy.
+wine_prefix_copy() {
+  local status
+  set +e
+  tar -C "$1" --exclude=./.complete --warning=no-file-changed -cf - . | tar -C "$2" -xf -
+  status=("${PIPESTATUS[@]}")
+  set -e
+  ((status[0] <= 1 && status[1] == 0))
+}
