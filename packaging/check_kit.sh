@@ -68,7 +68,7 @@ expect_32bit_libraries_found() {
 expect_exports() {
   local tool=nm
   [[ $2 == objdump ]] && tool=objdump
-  cmake -DTOOL="$tool" -DMODE="$2" -DFILE="$work/$1" -P "$check_exports" >/dev/null ||
+  cmake -DTOOL="$tool" -DMODE="$2" -DFILE="$work/$1" -DVERSION="$version" -P "$check_exports" >/dev/null ||
     fail "$1: wrong exports or imports (see above)"
 }
 
