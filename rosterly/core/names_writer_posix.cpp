@@ -38,6 +38,20 @@ void syncFolderOf(const std::filesystem::path& file)
     ::close(fd);
 }
 
+// Writes every byte, however many calls the system takes for them.
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 class PosixFiles : public SaveSystem {
 public:
     std::filesystem::path finalFolder(const std::filesystem::path& folder) override
@@ -95,18 +109,7 @@ public:
         return true;
     }
 
-    void write(std::string_view bytes) override
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw IoError(errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
+    void write(std::string_view bytes) override { writeAll(m_fd, bytes); }
 
     void flush() override
     {
@@ -202,24 +205,22 @@ private:
         if (copy.fd < 0)
             throw IoError(errno);
         std::array<char, kCopyBlock> block{};
-        for (;;) {
-            const ssize_t got = ::read(source.fd, block.data(), block.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0
-                || (got > 0
-                    && ::write(copy.fd, block.data(), static_cast<std::size_t>(got)) != got)) {
-                const int error = errno;
-                ::unlink(to.c_str());
-                throw IoError(error);
+        try {
+            for (;;) {
+                const ssize_t got = ::read(source.fd, block.data(), block.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    throw IoError(errno);
+                if (got == 0)
+                    break;
+                writeAll(copy.fd, {block.data(), static_cast<std::size_t>(got)});
             }
-            if (got == 0)
-                break;
-        }
-        if (::fsync(copy.fd) != 0) {
-            const int error = errno;
+            if (::fsync(copy.fd) != 0)
+                throw IoError(errno);
+        } catch (...) {
             ::unlink(to.c_str());
-            throw IoError(error);
+            throw;
         }
     }
 
