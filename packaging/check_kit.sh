@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens a kit and checks what a user will find in it:
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
-#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt>
+#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt> <linux_loaded.txt>
 #   check_kit.sh rosterly-windows <kit.zip> <windows_imports.txt>
 # Fails, saying why, on a missing or extra file, a kit without its top folder
 # or licence, a library of the wrong kind or with debug information, other
@@ -10,7 +10,8 @@
 # the files are; a text of a Windows zip without CR LF line ends; a Windows
 # program importing a function newer than the oldest Windows it declares; a
 # Linux kit needing a library that is neither in it nor in the baseline, or
-# a glibc or libstdc++ newer than the oldest system it runs on has.
+# missing one that its Qt opens at run time, or a glibc or libstdc++ newer
+# than the oldest system it runs on has.
 set -euo pipefail
 
 kind=$1
@@ -195,6 +196,7 @@ case $kind in
     ;;
   rosterly)
     baseline=$(realpath "$3")
+    loaded=$(realpath "$4")
     top=$(basename "$kit" .tar.gz)
     plugins=(platforms/libqxcb.so imageformats/libqjpeg.so platforminputcontexts/libcomposeplatforminputcontextplugin.so)
     mapfile -t bundled < <(cd "$work/$top/lib" 2>/dev/null && ls)
@@ -212,7 +214,7 @@ case $kind in
     grep -qx 'Plugins = plugins' "$work/$top/qt.conf" || fail "qt.conf does not point Qt at plugins/"
     # Every library a file needs is in lib/ or in the baseline, which the
     # guide lists; lib/ holds nothing from the baseline and nothing unused.
-    mapfile -t in_baseline < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$baseline")
+    mapfile -t in_baseline < <(sed 's/#.*//' "$baseline" | awk 'NF { print $1 }')
     expect_mentions "$top/README.txt" "${in_baseline[@]}"
     declare -A is_baseline=()
     for name in "${in_baseline[@]}"; do
@@ -227,8 +229,24 @@ case $kind in
           fail "$file needs $name, which is neither in lib/ nor in the baseline"
       done
     done
+    # The libraries Qt opens by name at run time: each in lib/ with what it
+    # needs, and each still named by the file that opens it (an entry that
+    # Qt's code has outgrown fails here).
+    declare -A opened=()
+    while read -r name opener by; do
+      opened[$name]=1
+      if [[ -f $work/$top/lib/$name ]]; then
+        expect_libraries_found "$top/lib/$name"
+      else
+        fail "lib/$name, which $opener opens at run time, is not in the kit"
+      fi
+      # Whole, as a string of its own: the name Qt passes to dlopen.
+      if [[ ! -f $work/$top/$opener ]] || ! strings -a "$work/$top/$opener" | grep -xF -- "$by" >/dev/null; then
+        fail "$opener does not name \"$by\", by which $(basename "$loaded") says it opens $name"
+      fi
+    done < <(sed 's/#.*//' "$loaded" | awk 'NF')
     for name in "${bundled[@]}"; do
-      [[ -n ${needed_by[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
+      [[ -n ${needed_by[$name]:-} || -n ${opened[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
       [[ -z ${is_baseline[$name]:-} ]] || fail "lib/$name is in the baseline"
       soname=$(objdump -p "$work/$top/lib/$name" | sed -n 's/^ *SONAME *//p')
       [[ $soname == "$name" ]] || fail "lib/$name is named ${soname:-nothing} inside"
@@ -309,7 +327,7 @@ case $kind in
       '"Read-only"' "Windows $oldest_name" '"Windows protected your PC"' '"More info"' '"Run anyway"' Unblock
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline | imports]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2
     exit 2
     ;;
 esac
