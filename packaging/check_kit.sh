@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens a kit and checks what a user will find in it:
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
-#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt>
+#   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt> <linux_loaded.txt>
 #   check_kit.sh rosterly-windows <kit.zip> <windows_imports.txt>
 # Fails, saying why, on a missing or extra file, a kit without its top folder
 # or licence, a library of the wrong kind or with debug information, other
@@ -10,7 +10,9 @@
 # the files are; a text of a Windows zip without CR LF line ends; a Windows
 # program importing a function newer than the oldest Windows it declares; a
 # Linux kit needing a library that is neither in it nor in the baseline, or
-# a glibc or libstdc++ newer than the oldest system it runs on has.
+# missing one that its Qt opens at run time, or asking any library of the
+# baseline for a symbol version, or a symbol, newer than the oldest system
+# it runs on has (the baseline's limits).
 set -euo pipefail
 
 kind=$1
@@ -128,8 +130,151 @@ expect_runpath() {
   [[ $runpath == "$2" ]] || fail "$1 has RUNPATH '${runpath}', expected '$2'"
 }
 
-# The oldest glibc among the systems the Linux kit runs on (Ubuntu 22.04).
-newest_glibc_allowed=GLIBC_2.35
+# upstream_versions: of each line's first word, a Debian version, the
+# release, without the epoch, the Debian revision or the repacking mark
+# (1:1.2.13.dfsg-1 is 1.2.13).
+upstream_versions() {
+  sed -E 's/^[0-9]+://; s/^([^ ]*)-[^ -]*( |$)/\1\2/; s/^([^ ]*)[.+~]dfsg[^ ]*/\1/'
+}
+
+# version_references <file>: "library node" for each symbol version the file
+# asks for.
+version_references() {
+  objdump -p "$1" | awk '/^Version References:/ { on = 1; next }
+    on && /required from/ { library = $3; sub(/:$/, "", library); next }
+    on && NF == 4 { print library, $4; next }
+    on { on = 0 }'
+}
+
+# packages_of <library file>...: "file package" for each file, by the Debian
+# package that installed it, asking dpkg once (each question reads every
+# package's list of files).
+packages_of() {
+  local file path
+  local -A file_of=()
+  for file in "$@"; do
+    path=$(realpath "$file")
+    # Debian's packages may give the file under /lib or under /usr/lib.
+    file_of[$path]=$file file_of[${path#/usr}]=$file
+  done
+  { dpkg -S "${!file_of[@]}" 2>/dev/null || true; } | while IFS= read -r line; do
+    echo "${file_of[${line#*: }]} ${line%%: *}"
+  done
+}
+
+# symbol_releases <package> <soname>: "symbol release" for each symbol of
+# the library, by the release that brought it, from its Debian package's
+# symbols file; prints nothing where the package has none.
+symbol_releases() {
+  local package=$1 symbols
+  [[ -n $package ]] || return 0
+  symbols=$(dpkg-query --control-path "$package" symbols 2>/dev/null || true)
+  [[ -n $symbols ]] || return 0
+  awk -v soname="$2" '/^[^ |*#]/ { on = ($1 == soname); next }
+    on && /^ / { symbol = $1; sub(/^(\([^)]*\))+/, "", symbol); sub(/@.*/, "", symbol); print symbol, $2 }' "$symbols"
+}
+
+# newest_release: of "release symbol" lines (one a release: a dpkg call
+# each), the one whose release is the newest, as dpkg orders releases.
+newest_release() {
+  local newest='' newest_symbol='' release symbol
+  while read -r release symbol; do
+    if [[ -z $newest ]] || dpkg --compare-versions "$release" gt "$newest"; then
+      newest=$release newest_symbol=$symbol
+    fi
+  done
+  [[ -z $newest ]] || echo "$newest $newest_symbol"
+}
+
+# expect_baseline_versions: what the Linux kit's files (kit_files, under
+# $work/$top) ask of each library of the baseline is no newer than what the
+# oldest system the guide names has (limits_of, from linux_baseline.txt).
+# Prints what the kit asks of each, beside the limit. For a library with
+# symbol versions, the newest version node per name (GLIBC_, GLIBCXX_, ...);
+# for one without, the newest release among those that brought each symbol
+# the kit takes from it; where Debian gives no symbols file, the symbols the
+# baseline names after the limit, or else the library as a whole.
+expect_baseline_versions() {
+  local references library name newest limit file system_file symbols releases line package
+  local -A release_of system_file_of package_of
+  echo "what the kit asks of the baseline (newest; the limit):"
+  references=$(for file in "${kit_files[@]}"; do version_references "$work/$top/$file"; done | sort -u)
+  while read -r library name; do
+    [[ -n ${limits_of[$library]+set} ]] || continue
+    newest=$(awk -v library="$library" '$1 == library { print $2 }' <<<"$references" |
+      grep -x "${name}_[0-9.]*" | sort -V | tail -1 || true)
+    limit=$(tr ' ' '\n' <<<"${limits_of[$library]}" | grep -x "${name}_[0-9.]*" || true)
+    printf '  %-22s %-18s %s\n' "$library" "${newest:-$name}" "${limit:-none}"
+    if [[ -z $newest || -z $limit ]]; then
+      fail "the kit asks $library for $name, for which $(basename "$baseline") gives no limit"
+    elif [[ $(printf '%s\n' "$newest" "$limit" | sort -V | tail -1) != "$limit" ]]; then
+      fail "the kit asks $library for $newest, newer than $limit (the oldest system's)"
+    fi
+  done < <(awk '{ sub(/_[0-9.]*$/, "", $2); print $1, $2 }' <<<"$references" | sort -u)
+
+  # Libraries without symbol versions: each symbol the kit imports from one
+  # (an unversioned name that the library, as this system has it, exports).
+  local unversioned=()
+  for library in "${in_baseline[@]}"; do
+    limit=${limits_of[$library]}
+    [[ ${limit%% *} != *_* && -n ${needed_by[$library]:-} ]] || continue
+    system_file=$(ldconfig -p | awk -v name="$library" '$1 == name && /x86-64/ && !found { print $NF; found = 1 }')
+    if [[ -z $system_file ]]; then
+      fail "$library is not on this system, so what the kit asks of it cannot be checked"
+    else
+      unversioned+=("$library")
+      system_file_of[$library]=$system_file
+    fi
+  done
+  while read -r system_file package; do
+    package_of[$system_file]=$package
+  done < <(packages_of "${system_file_of[@]}")
+  for library in "${unversioned[@]}"; do
+    limit=${limits_of[$library]}
+    system_file=${system_file_of[$library]}
+    package=${package_of[$system_file]:-}
+    # shellcheck disable=SC2086 # needed_by holds file names, one word each
+    # (readelf, many times quicker than nm on Qt's libraries)
+    symbols=$(comm -12 <(for file in ${needed_by[$library]}; do
+        readelf --dyn-syms -W "$work/$top/$file" | awk '$7 == "UND" && $8 != "" && $8 !~ /@/ { print $8 }'
+      done | sort -u) <(readelf --dyn-syms -W "$system_file" |
+        awk '$7 ~ /^[0-9]+$/ && $8 != "" { sub(/@.*/, "", $8); print $8 }' | sort -u))
+    releases=$(symbol_releases "$package" "$library")
+    newest='' line=''
+    if [[ -n $releases ]]; then
+      release_of=()
+      while read -r name release; do
+        release_of[$name]=$release
+      done <<<"$releases"
+      for name in $symbols; do
+        [[ -n ${release_of[$name]:-} ]] ||
+          fail "$library's symbols file does not say which release brought $name"
+      done
+      line=$(for name in $symbols; do
+        [[ -z ${release_of[$name]:-} ]] || echo "${release_of[$name]} $name"
+      done | upstream_versions | sort -u | awk '!seen[$1]++' | newest_release)
+      newest=${line%% *}
+      [[ -z $line ]] || line="$newest (${line#* })"
+    elif [[ $limit == *' '* ]]; then
+      # No symbols file, but the baseline names what the limit release
+      # exports: the kit may take only those.
+      line="${limit%% *} (the symbols the baseline names)"
+      for name in $symbols; do
+        [[ " ${limit#* } " == *" $name "* ]] ||
+          fail "the kit takes $name from $library, which $(basename "$baseline") does not name among ${limit%% *}'s"
+      done
+    else
+      newest=$(dpkg-query -W -f '${Version}' "$package" | upstream_versions)
+      line="$newest (the library as a whole: no symbols file)"
+    fi
+    limit=${limit%% *}
+    printf '  %-22s %-36s %s\n' "$library" "${line:-nothing}" "$limit"
+    if [[ -n $newest ]] && ! dpkg --compare-versions "$newest" le "$limit"; then
+      fail "the kit asks $library for what came in $newest, newer than $limit (the oldest system's): ${line#* }"
+    fi
+  done
+}
+
 functions=(HourX HourY MinX MinY HourXs HourYs MinXs MinYs)
 license=$(dirname "$(realpath "$0")")/../LICENSE
 
@@ -195,6 +340,14 @@ case $kind in
     ;;
   rosterly)
     baseline=$(realpath "$3")
+    loaded=$(realpath "$4")
+    # The baseline's libraries, each with its limits (linux_baseline.txt).
+    declare -A limits_of=()
+    while read -r name limits; do
+      limits_of[$name]=$limits
+    done < <(sed 's/#.*//' "$baseline" | awk 'NF')
+    # The oldest glibc among the systems the kit runs on, which the guide names.
+    newest_glibc_allowed=${limits_of[libc.so.6]}
     top=$(basename "$kit" .tar.gz)
     plugins=(platforms/libqxcb.so imageformats/libqjpeg.so platforminputcontexts/libcomposeplatforminputcontextplugin.so)
     mapfile -t bundled < <(cd "$work/$top/lib" 2>/dev/null && ls)
@@ -212,23 +365,40 @@ case $kind in
     grep -qx 'Plugins = plugins' "$work/$top/qt.conf" || fail "qt.conf does not point Qt at plugins/"
     # Every library a file needs is in lib/ or in the baseline, which the
     # guide lists; lib/ holds nothing from the baseline and nothing unused.
-    mapfile -t in_baseline < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$baseline")
+    mapfile -t in_baseline < <(printf '%s\n' "${!limits_of[@]}" | sort)
     expect_mentions "$top/README.txt" "${in_baseline[@]}"
     declare -A is_baseline=()
     for name in "${in_baseline[@]}"; do
       is_baseline[$name]=1
     done
+    kit_files=(rosterly "${plugins[@]/#/plugins/}" "${bundled[@]/#/lib/}")
     declare -A needed_by=()
-    for file in rosterly "${plugins[@]/#/plugins/}" "${bundled[@]/#/lib/}"; do
+    for file in "${kit_files[@]}"; do
       expect_stripped "$top/$file"
       for name in $(objdump -p "$work/$top/$file" | sed -n 's/^ *NEEDED *//p'); do
-        needed_by[$name]=$file
+        needed_by[$name]+="$file "
         [[ -f $work/$top/lib/$name || -n ${is_baseline[$name]:-} ]] ||
           fail "$file needs $name, which is neither in lib/ nor in the baseline"
       done
     done
+    # The libraries Qt opens by name at run time: each in lib/ with what it
+    # needs, and each still named by the file that opens it (an entry that
+    # Qt's code has outgrown fails here).
+    declare -A opened=()
+    while read -r name opener by; do
+      opened[$name]=1
+      if [[ -f $work/$top/lib/$name ]]; then
+        expect_libraries_found "$top/lib/$name"
+      else
+        fail "lib/$name, which $opener opens at run time, is not in the kit"
+      fi
+      # Whole, as a string of its own: the name Qt passes to dlopen.
+      if [[ ! -f $work/$top/$opener ]] || ! strings -a "$work/$top/$opener" | grep -xF -- "$by" >/dev/null; then
+        fail "$opener does not name \"$by\", by which $(basename "$loaded") says it opens $name"
+      fi
+    done < <(sed 's/#.*//' "$loaded" | awk 'NF')
     for name in "${bundled[@]}"; do
-      [[ -n ${needed_by[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
+      [[ -n ${needed_by[$name]:-} || -n ${opened[$name]:-} ]] || fail "lib/$name is needed by no file of the kit"
       [[ -z ${is_baseline[$name]:-} ]] || fail "lib/$name is in the baseline"
       soname=$(objdump -p "$work/$top/lib/$name" | sed -n 's/^ *SONAME *//p')
       [[ $soname == "$name" ]] || fail "lib/$name is named ${soname:-nothing} inside"
@@ -241,18 +411,7 @@ case $kind in
     for name in "${bundled[@]}"; do
       expect_runpath "$top/lib/$name" "\$ORIGIN"
     done
-    # Nothing newer than the oldest system it runs on has: glibc 2.35 and
-    # GCC 12's libstdc++ (Ubuntu 22.04). objdump fails on the text files,
-    # which need nothing.
-    versions=$(cd "$work/$top" && { find . -type f -exec objdump -T {} + 2>/dev/null || true; } |
-      grep -o 'GLIBC\(XX\)\?_[0-9.]*' | sort -uV)
-    newest_glibc=$(grep '^GLIBC_' <<<"$versions" | tail -1)
-    newest_glibcxx=$(grep '^GLIBCXX_' <<<"$versions" | tail -1)
-    echo "newest versions needed: $newest_glibc, $newest_glibcxx"
-    [[ $(printf '%s\n' "$newest_glibc" "$newest_glibc_allowed" | sort -V | tail -1) == "$newest_glibc_allowed" ]] ||
-      fail "the kit needs $newest_glibc, newer than $newest_glibc_allowed"
-    [[ $(printf '%s\n' "$newest_glibcxx" GLIBCXX_3.4.30 | sort -V | tail -1) == GLIBCXX_3.4.30 ]] ||
-      fail "the kit needs $newest_glibcxx, newer than GLIBCXX_3.4.30"
+    expect_baseline_versions
     echo "size unpacked: $(du -sk "$work/$top" | cut -f1) KiB; the largest files:"
     (cd "$work/$top" && find . -type f -printf '%s %P\n' | sort -rn | head -5)
     ;;
@@ -309,7 +468,7 @@ case $kind in
       '"Read-only"' "Windows $oldest_name" '"Windows protected your PC"' '"More info"' '"Run anyway"' Unblock
     ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline | imports]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2
     exit 2
     ;;
 esac

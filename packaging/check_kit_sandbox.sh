@@ -2,17 +2,19 @@
 # Runs the Linux Rosterly kit as a player's desktop would, in a sandbox
 # (bubblewrap) whose /usr holds only the baseline's libraries, what they need
 # themselves, fonts and X11's data, on a virtual display of its own:
-#     check_kit_sandbox.sh KIT.tar.gz BASELINE SAMPLE_FOLDER SCREENSHOT.png
-# Fails unless the window comes up showing the portraits, saves the sample's
-# names to dat/names.dat on "Save current names.", and unless the same kit
-# without one of its libraries stops with the loader's message.
+#     check_kit_sandbox.sh KIT.tar.gz BASELINE LOADED SAMPLE_FOLDER SCREENSHOT.png
+# Fails unless the window comes up showing the portraits, with the libraries
+# its Qt opens at run time (LOADED) loaded from the kit's lib/, saves the
+# sample's names to dat/names.dat on "Save current names.", and unless the
+# same kit without one of its libraries stops with the loader's message.
 set -euo pipefail
 
 if [[ ${1:-} != --inside ]]; then
   exec "$(dirname "$0")/../scripts/with-xvfb" -s "-screen 0 800x600x24" "$0" --inside "$@"
 fi
 shift
-kit=$(realpath -m "$1") baseline=$(realpath "$2") sample=$(realpath "$3") screenshot=$(realpath -m "$4")
+kit=$(realpath -m "$1") baseline=$(realpath "$2") loaded=$(realpath "$3") sample=$(realpath "$4")
+screenshot=$(realpath -m "$5")
 top=$(basename "$kit" .tar.gz)
 main_title='Rosterly For Halvercourt'
 removed=libdouble-conversion.so.3
@@ -53,7 +55,7 @@ done
 queue=()
 while read -r name; do
   [[ -n ${system_library[$name]:-} ]] && queue+=("$name")
-done < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$baseline")
+done < <(sed 's/#.*//' "$baseline" | awk 'NF { print $1 }')
 while ((${#queue[@]} > 0)); do
   name=${queue[0]}
   queue=("${queue[@]:1}")
@@ -88,6 +90,16 @@ run_in_sandbox() {
   pid=$!
 }
 
+# descendants <pid>: the processes under it, as the sandbox starts the
+# program under bwrap's own.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
 # The id of the visible window with exactly this title, waiting up to 20 s.
 wait_for_window() {
   local id
@@ -110,6 +122,15 @@ if window=$(wait_for_window "$main_title"); then
   mkdir -p "$(dirname "$screenshot")"
   import -window "$window" "$screenshot"
   echo "screenshot: $screenshot"
+  # What Qt opens by name at run time, the sandbox's /usr does not have: the
+  # program has it mapped from the kit's own lib/.
+  maps=$(for process in $(descendants "$pid"); do cat "/proc/$process/maps" 2>/dev/null || true; done)
+  while read -r name _; do
+    mapped=$(awk -v name="/$name" 'substr($NF, length($NF) - length(name) + 1) == name { print $NF }' <<<"$maps" |
+      sort -u)
+    echo "$name mapped from: ${mapped:-nowhere}"
+    [[ $mapped == "/opt/rosterly/lib/$name" ]] || fail "the program did not load $name from the kit's lib/"
+  done < <(sed 's/#.*//' "$loaded" | awk 'NF')
   # Each portrait where the window puts it (8 or 208 across, 24 + 32 a row
   # down, 30 x 30), as the bundled JPEG plugin decoded it.
   portraits=$(dirname "$0")/../rosterly/portraits

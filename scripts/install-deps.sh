@@ -28,7 +28,7 @@ elif ! $run_only; then
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64
     x11-utils libjpeg-turbo-progs libx11-dev
-    patchelf bubblewrap
+    patchelf bubblewrap procps
     g++-multilib wine32:i386
     # Dialwork on the oldest compilers it supports, and its built-in route
     # compiled for the Web engine (Debian's Emscripten, run with Node.js).
