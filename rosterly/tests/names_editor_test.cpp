@@ -294,6 +294,24 @@ std::vector<EditCase> editCases()
              lines[4] = "*Hettie \x93Lark\x94 \x80";
              EXPECT_EQ(readFile("dat/names.dat"), crlfFile("Heading \xe9", lines));
          }},
+        // ReplaceFileW cut short left the names last saved only under a
+        // temporary name.
+        {"names_a_crash_left_put_back",
+         [] {
+             std::filesystem::create_directory("dat");
+             std::filesystem::permissions("dat", std::filesystem::perms::all);
+             writeFile("dat/names.bak.rosterly-Ab12Cd", "names saved last");
+         },
+         [](BoxNames&) {}, false, Notice::Kind::kInformation,
+         u"The names were saved to " + saved + u". A save cut short had left " + saved
+             + u" missing; the names it held were found in "
+             + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+             + shownPath("dat/names.bak") + u".",
+         [] {
+             EXPECT_EQ(readFile("dat/names.bak"), "names saved last");
+             EXPECT_EQ(testing::listDirectory("dat"),
+                       (std::vector<std::string>{"names.bak", "names.dat"}));
+         }},
         {"none_loaded", noChange, [](BoxNames& boxes) { boxes = {}; }, false, Notice::Kind::kError,
          u"No names were loaded, so saving would lose them all. Nothing was saved.",
          nothingWritten},

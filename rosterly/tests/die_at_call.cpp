@@ -1,0 +1,106 @@
+// Preloaded into a test program (LD_PRELOAD): ends the process with
+// _exit(86) just before the N-th call that changes files, as a crash or a
+// power cut would, so that a test can see what every such moment leaves.
+//
+//   ROSTERLY_DIE_AT=N         die before the N-th write (to a file, not the
+//                             terminal), fsync, link, rename or unlink
+//   ROSTERLY_FLOCK_ERRNO=E    every flock fails with errno E (ENOLCK: a
+//                             file system without locks)
+//   ROSTERLY_LINK_ERRNO=E     every link fails with errno E (ENOSYS: some
+//                             FUSE file systems)
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kDiedStatus = 86;
+
+long envNumber(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
+template <class Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// Counts the call; at the N-th, says which on stderr and ends the process.
+void countCall(const char* call)
+{
+    static const long dieAt = envNumber("ROSTERLY_DIE_AT");
+    static long calls = 0;
+    if (dieAt <= 0 || ++calls != dieAt)
+        return;
+    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "died before call %ld: %s\n", calls, call);
+    if (length > 0)
+        realWrite(2, line, static_cast<size_t>(length));
+    ::_exit(kDiedStatus);
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* bytes, size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (fd > 2)
+        countCall("write");
+    return real(fd, bytes, count);
+}
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    countCall("fsync");
+    return real(fd);
+}
+
+int link(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    static const long error = envNumber("ROSTERLY_LINK_ERRNO");
+    countCall("link");
+    if (error > 0) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(from, to);
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    countCall("rename");
+    return real(from, to);
+}
+
+int unlink(const char* file)
+{
+    static const auto real = next<int (*)(const char*)>("unlink");
+    countCall("unlink");
+    return real(file);
+}
+
+int flock(int fd, int operation)
+{
+    static const auto real = next<int (*)(int, int)>("flock");
+    static const long error = envNumber("ROSTERLY_FLOCK_ERRNO");
+    if (error > 0) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(fd, operation);
+}
+
+} // extern "C"
