@@ -123,7 +123,8 @@ public:
     }
 
     OpenFile& file() { return *m_file; }
-    // Windows moves no file that is open for writing.
+    // Closed before it moves: Windows moves no file that a handle holds
+    // without sharing its deletion, as this one's does.
     void close() { m_file.reset(); }
     const std::filesystem::path& name() const { return m_name; }
     // From here on the name is the target's, no longer this file's to remove.
@@ -177,10 +178,11 @@ bool holdsTheSame(SaveSystem& system, const std::filesystem::path& file, const s
     return system.exists(file) && system.read(file) == bytes;
 }
 
-// What saves cut short left in the folder, dealt with so that no names last
-// saved are lost: a replaced file kept under a temporary name (the backup's)
-// holds them when the target is missing (ReplaceFileW cut short) or holds
-// the newer names of a save that never said it succeeded.
+// What saves cut short left in the folder, dealt with so that the names last
+// saved are never lost. A replaced file kept under the backup's temporary
+// name may be the only copy of them: when ReplaceFileW was cut short between
+// its two moves (the target is then missing), or when a save died after its
+// new file took the target's place and before the backup's rename.
 SaveReport sweepLeftovers(SaveSystem& system, const std::filesystem::path& folder,
                           const std::filesystem::path& target, const std::filesystem::path& backup)
 {

@@ -69,6 +69,7 @@ public:
     virtual ~FolderHold() = default;
 };
 
+// What taking a folder's lock gave.
 struct FolderLock {
     enum class State { kHeld, kBusy, kUnsupported };
     State state = State::kUnsupported;

@@ -96,6 +96,49 @@ crash_table
 echo "Without links (link fails with ENOSYS; the old file is copied):"
 crash_table ROSTERLY_LINK_ERRNO=$enosys
 
+# How many counted calls a save of the word makes in the game folder given,
+# run to its end on a copy of it.
+calls_of_save() {
+  rm -rf "$work/count"
+  cp -a "$1" "$work/count"
+  (cd "$work/count" && LD_PRELOAD=$preload ROSTERLY_COUNT_CALLS=1 "$save" "$2" 2>&1 >/dev/null) \
+    | sed -n 's/^calls: //p'
+}
+
+# Two crashes in a row: the save after the first dies too, at each of its
+# calls in turn (its sweep's among them), and a third save lives. A save that
+# died before its last call, the fsync after its last rename, has changed
+# every file it would: its names are the ones to keep from then on.
+fresh_game
+first_calls=$(calls_of_save "$game" Lost)
+pairs=0
+for ((first = 1; first <= first_calls; first++)); do
+  fresh_game
+  (cd "$game" && LD_PRELOAD=$preload ROSTERLY_DIE_AT=$first "$save" Lost >/dev/null 2>&1) || true
+  last=Kept
+  [[ $first -lt $first_calls ]] || last=Lost
+  rm -rf "$work/after-first"
+  cp -a "$game" "$work/after-first"
+  second_calls=$(calls_of_save "$work/after-first" Again)
+  for ((second = 1; second <= second_calls; second++)); do
+    rm -rf "$game"
+    cp -a "$work/after-first" "$game"
+    (cd "$game" && LD_PRELOAD=$preload ROSTERLY_DIE_AT=$second "$save" Again >/dev/null 2>&1) \
+      || true
+    pairs=$((pairs + 1))
+    kept=$last
+    [[ $second -lt $second_calls ]] || kept=Again
+    if ! grep -lq "$kept a" "$game"/dat/names.dat "$game"/dat/names.bak \
+      "$game"/dat/names.bak.rosterly-* 2>/dev/null; then
+      fail "died before calls $first and $second: $kept's names are gone: $(files_of)"
+    fi
+    out=$(cd "$game" && "$save" Final) || fail "after calls $first and $second: $out"
+    [[ $(files_of) == names.bak=*' names.dat=Final' ]] \
+      || fail "after calls $first and $second the save left: $(files_of)"
+  done
+done
+echo "two crashes in a row: $pairs pairs of calls, the names to keep kept after each"
+
 # Without locks the save goes ahead, and leaves no file of its own behind.
 fresh_game
 out=$(cd "$game" && LD_PRELOAD=$preload ROSTERLY_FLOCK_ERRNO=$enolck "$save" NoLocks) \

@@ -4,6 +4,8 @@
 //
 //   ROSTERLY_DIE_AT=N         die before the N-th write (to a file, not the
 //                             terminal), fsync, link, rename or unlink
+//   ROSTERLY_COUNT_CALLS=1    at a normal exit, print "calls: N" (how many
+//                             such calls the process made) on stderr
 //   ROSTERLY_FLOCK_ERRNO=E    every flock fails with errno E (ENOLCK: a
 //                             file system without locks)
 //   ROSTERLY_LINK_ERRNO=E     every link fails with errno E (ENOSYS: some
@@ -32,19 +34,32 @@ Function next(const char* name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+long g_calls = 0;
+
+void say(const char* line, int length)
+{
+    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (length > 0)
+        realWrite(2, line, static_cast<size_t>(length));
+}
+
 // Counts the call; at the N-th, says which on stderr and ends the process.
 void countCall(const char* call)
 {
     static const long dieAt = envNumber("ROSTERLY_DIE_AT");
-    static long calls = 0;
-    if (dieAt <= 0 || ++calls != dieAt)
+    if (++g_calls != dieAt)
         return;
-    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "died before call %ld: %s\n", calls, call);
-    if (length > 0)
-        realWrite(2, line, static_cast<size_t>(length));
+    say(line, std::snprintf(line, sizeof line, "died before call %ld: %s\n", g_calls, call));
     ::_exit(kDiedStatus);
+}
+
+__attribute__((destructor)) void sayHowMany()
+{
+    if (envNumber("ROSTERLY_COUNT_CALLS") == 0)
+        return;
+    char line[32];
+    say(line, std::snprintf(line, sizeof line, "calls: %ld\n", g_calls));
 }
 
 } // namespace
