@@ -38,16 +38,16 @@ long g_calls = 0;
 
 void say(const char* line, int length)
 {
-    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static const auto kRealWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (length > 0)
-        realWrite(2, line, static_cast<size_t>(length));
+        kRealWrite(2, line, static_cast<size_t>(length));
 }
 
 // Counts the call; at the N-th, says which on stderr and ends the process.
 void countCall(const char* call)
 {
-    static const long dieAt = envNumber("ROSTERLY_DIE_AT");
-    if (++g_calls != dieAt)
+    static const long kDieAt = envNumber("ROSTERLY_DIE_AT");
+    if (++g_calls != kDieAt)
         return;
     char line[64];
     say(line, std::snprintf(line, sizeof line, "died before call %ld: %s\n", g_calls, call));
@@ -68,54 +68,54 @@ extern "C" {
 
 ssize_t write(int fd, const void* bytes, size_t count)
 {
-    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static const auto kReal = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (fd > 2)
         countCall("write");
-    return real(fd, bytes, count);
+    return kReal(fd, bytes, count);
 }
 
 int fsync(int fd)
 {
-    static const auto real = next<int (*)(int)>("fsync");
+    static const auto kReal = next<int (*)(int)>("fsync");
     countCall("fsync");
-    return real(fd);
+    return kReal(fd);
 }
 
 int link(const char* from, const char* to)
 {
-    static const auto real = next<int (*)(const char*, const char*)>("link");
-    static const long error = envNumber("ROSTERLY_LINK_ERRNO");
+    static const auto kReal = next<int (*)(const char*, const char*)>("link");
+    static const long kError = envNumber("ROSTERLY_LINK_ERRNO");
     countCall("link");
-    if (error > 0) {
-        errno = static_cast<int>(error);
+    if (kError > 0) {
+        errno = static_cast<int>(kError);
         return -1;
     }
-    return real(from, to);
+    return kReal(from, to);
 }
 
 int rename(const char* from, const char* to)
 {
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    static const auto kReal = next<int (*)(const char*, const char*)>("rename");
     countCall("rename");
-    return real(from, to);
+    return kReal(from, to);
 }
 
 int unlink(const char* file)
 {
-    static const auto real = next<int (*)(const char*)>("unlink");
+    static const auto kReal = next<int (*)(const char*)>("unlink");
     countCall("unlink");
-    return real(file);
+    return kReal(file);
 }
 
 int flock(int fd, int operation)
 {
-    static const auto real = next<int (*)(int, int)>("flock");
-    static const long error = envNumber("ROSTERLY_FLOCK_ERRNO");
-    if (error > 0) {
-        errno = static_cast<int>(error);
+    static const auto kReal = next<int (*)(int, int)>("flock");
+    static const long kError = envNumber("ROSTERLY_FLOCK_ERRNO");
+    if (kError > 0) {
+        errno = static_cast<int>(kError);
         return -1;
     }
-    return real(fd, operation);
+    return kReal(fd, operation);
 }
 
 } // extern "C"
