@@ -132,7 +132,8 @@ struct SaveReport {
 // a new temporary file beside the file, flushed to disk, which then takes
 // the file's place; the file replaced becomes the backup (replacing the
 // previous one, read-only or not) once the new one is in place. A save that
-// fails leaves the file and the backup as they were and no temporary file.
+// fails leaves the file and the backup as they were (once leftovers were
+// dealt with, as below) and no temporary file.
 // A missing folder is made (one level). A link is written through while it
 // leads to a file inside the current directory (the game's folder); a link
 // to nothing or out of that folder is refused, and so is a read-only file
