@@ -6,9 +6,11 @@
 # saves again. The names of the last save that said it succeeded must never
 # be lost, and the save after the crash must leave no temporary file. Prints
 # the table: the call it died before, what the next start shows, and what
-# the next save leaves. Then two file systems a player may have: one without
-# locks (flock fails with ENOLCK) and a user namespace (a sandboxed launcher)
-# in which names.dat's owner is not mapped.
+# the next save leaves, with links and without (the old file then copied).
+# Then two crashes in a row at every pair of calls; two copies saving at the
+# same moment; and what a player's system may do: no locks (flock fails
+# with ENOLCK), no links (link fails with ENOSYS), and a user namespace (a
+# sandboxed launcher) in which names.dat's owner is not mapped.
 #
 #     crash_test.sh SAVE_NAMES DIE_AT_CALL SAMPLE_FOLDER
 set -euo pipefail
@@ -138,6 +140,23 @@ for ((first = 1; first <= first_calls; first++)); do
   done
 done
 echo "two crashes in a row: $pairs pairs of calls, the names to keep kept after each"
+
+# Two copies saving at the same moment take turns: both say they saved, one
+# save's names are in names.dat and the other's in names.bak.
+fresh_game
+for round in $(seq 20); do
+  (cd "$game" && exec "$save" One >/dev/null) &
+  one=$!
+  (cd "$game" && exec "$save" Two >/dev/null) &
+  two=$!
+  wait "$one" || fail "round $round: the first of two saves at once failed"
+  wait "$two" || fail "round $round: the second of two saves at once failed"
+  case $(files_of) in
+    'names.bak=One names.dat=Two' | 'names.bak=Two names.dat=One') ;;
+    *) fail "round $round: two saves at once left: $(files_of)" ;;
+  esac
+done
+echo "two saves at once, 20 times: both saved each time, nothing left behind"
 
 # Without locks the save goes ahead, and leaves no file of its own behind.
 fresh_game
