@@ -2,7 +2,7 @@
 # Cuts the real save short at each call that changes a file, in turn: a
 # preloaded library ends the process (_exit) just before the N-th write,
 # fsync, link, rename or unlink, for N = 1, 2, ... until a save runs to its
-# end (the table is for a file system with links and one without). After each, the program starts again in the same folder, loads and
+# end. After each, the program starts again in the same folder, loads and
 # saves again. The names of the last save that said it succeeded must never
 # be lost, and the save after the crash must leave no temporary file. Prints
 # the table: the call it died before, what the next start shows, and what
