@@ -96,6 +96,9 @@ std::u16string NamesEditor::handOver(std::size_t slot, std::string bytes)
 void NamesEditor::startLoading()
 {
     m_nextSlot = 0;
+    const auto restored = restoreCutShort(kSavedNamesFile, kBackupNamesFile);
+    if (!restored.empty())
+        m_restoredAtStart = restored;
     closingOnFailure([this] {
         m_reader.open();
         m_heading = m_reader.nextLine();
@@ -169,10 +172,13 @@ Notice NamesEditor::save(const BoxNames& boxes)
             m_bytes[i] = std::move(names[i]);
         }
         std::u16string text = u"The names were saved to " + shown(kSavedNamesFile) + u".";
-        if (!report.restoredFrom.empty())
+        // Put back at start or by this save: either way they are the backup now.
+        const auto restored = report.restoredFrom.empty() ? m_restoredAtStart : report.restoredFrom;
+        m_restoredAtStart.clear();
+        if (!restored.empty())
             text += fillIn(kRestored,
                            {{u"{saved}", shown(kSavedNamesFile)},
-                            {u"{leftover}", shown(report.restoredFrom)},
+                            {u"{leftover}", shown(restored)},
                             {u"{backup}", shown(kBackupNamesFile)}});
         return {Notice::Kind::kInformation, text};
     } catch (const std::exception& failure) {

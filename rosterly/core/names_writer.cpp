@@ -173,6 +173,15 @@ void replaceKeepingBackup(SaveSystem& system, NewFile& fresh, const std::filesys
     }
 }
 
+// A replaced file kept under a temporary name, back in the target's place,
+// which is missing: all that ReplaceFileW cut short between its two moves
+// left of the names last saved.
+void putBack(SaveSystem& system, const std::filesystem::path& kept,
+             const std::filesystem::path& target)
+{
+    system.rename(kept, target);
+}
+
 bool holdsTheSame(SaveSystem& system, const std::filesystem::path& file, const std::string& bytes)
 {
     return system.exists(file) && system.read(file) == bytes;
@@ -197,7 +206,7 @@ SaveReport sweepLeftovers(SaveSystem& system, const std::filesystem::path& folde
     std::sort(kept.begin(), kept.end());
     for (const auto& name : kept) {
         if (!system.exists(target)) {
-            system.rename(name, target);
+            putBack(system, name, target);
             report.restoredFrom = name;
             continue;
         }
@@ -219,6 +228,31 @@ FolderLock lockFolder(SaveSystem& system, const std::filesystem::path& folder)
 }
 
 } // namespace
+
+std::filesystem::path restoreCutShort(const std::filesystem::path& target,
+                                      const std::filesystem::path& backup, SaveSystem& system)
+{
+    try {
+        const auto folder = target.parent_path();
+        const auto here = folder.empty() ? std::filesystem::path(".") : folder;
+        if (system.exists(target))
+            return {};
+        const FolderLock lock = system.lockFolder(here, kLockWait);
+        if (lock.state != FolderLock::State::kHeld || system.exists(target))
+            return {};
+        std::vector<std::filesystem::path> kept;
+        for (const auto& name : system.list(here))
+            if (isTemporaryFor(backup, name))
+                kept.push_back(name);
+        if (kept.empty())
+            return {};
+        std::sort(kept.begin(), kept.end());
+        putBack(system, kept.front(), target);
+        return kept.front();
+    } catch (const std::exception&) {
+        return {}; // the next save tries again
+    }
+}
 
 SaveReport replaceFile(const std::filesystem::path& target, std::string_view bytes,
                        const std::filesystem::path& backup, SaveSystem& system)

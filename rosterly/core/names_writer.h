@@ -148,6 +148,14 @@ struct SaveReport {
 SaveReport replaceFile(const std::filesystem::path& target, std::string_view bytes,
                        const std::filesystem::path& backup, SaveSystem& system = systemFiles());
 
+// At start, before the target is read: where the target is missing and a
+// replaced file that a save cut short kept under the backup's temporary name
+// is there, puts it back in the target's place, and gives its name (empty
+// if none). Never throws: where it cannot, the next save does it.
+std::filesystem::path restoreCutShort(const std::filesystem::path& target,
+                                      const std::filesystem::path& backup,
+                                      SaveSystem& system = systemFiles());
+
 // The names of this program's temporary files for the target: the target's
 // name, ".rosterly-" and six letters or digits.
 bool isTemporaryFor(const std::filesystem::path& target, const std::filesystem::path& candidate);

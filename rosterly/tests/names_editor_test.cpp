@@ -414,6 +414,40 @@ TEST_P(SavingUntouched, WritesEveryNameBackByteForByte)
 INSTANTIATE_TEST_SUITE_P(Cases, SavingUntouched, ::testing::ValuesIn(testing::lineRuleCases()),
                          testing::ByLabel());
 
+// ReplaceFileW cut short left dat/names.dat missing and the names last
+// saved under a temporary name: the start shows them, and the save says where
+// they were found and keeps them as the backup.
+TEST(StartingAfterACrash, ShowsTheNamesLastSavedAndTheSaveSaysWhereTheyWere)
+{
+    const ScratchDirectory directory;
+    writeFile("brackwater.dat", kLoadedFile);
+    std::filesystem::create_directory("dat");
+    auto lastSaved = kNames;
+    lastSaved[0] = "Saved Last";
+    const std::string lastSavedFile = crlfFile("Heading \xe9", starred(lastSaved));
+    writeFile("dat/names.bak.rosterly-Ab12Cd", lastSavedFile);
+    writeFile("dat/names.dat.rosterly-Ef34Gh", "never took its place");
+
+    NamesEditor editor;
+    const Loaded loaded = editor.load();
+    ASSERT_FALSE(loaded.failure);
+    ASSERT_EQ(loaded.names.size(), kNames.size());
+    EXPECT_EQ(loaded.names[0], u"Saved Last");
+    const Notice saved = editor.save(boxesOf(loaded.names));
+
+    const std::u16string file = shownPath("dat/names.dat");
+    EXPECT_EQ(saved.text,
+              u"The names were saved to " + file + u". A save cut short had left " + file
+                  + u" missing; the names it held were found in "
+                  + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+                  + shownPath("dat/names.bak") + u".");
+    EXPECT_EQ(readFile("dat/names.bak"), lastSavedFile);
+    EXPECT_EQ(readFile("dat/names.dat"), lastSavedFile);
+    EXPECT_EQ(testing::listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+    EXPECT_EQ(editor.save(boxesOf(loaded.names)).text, u"The names were saved to " + file + u".")
+        << "said once";
+}
+
 TEST(About, IsOnePassageNamingTheButtonsTheFilesAndTheVersion)
 {
     const Notice about = NamesEditor::about();

@@ -533,7 +533,7 @@ struct CrashCase {
     const char* diedBefore; // the step, for reading the table
     const char* startShows;
     const char* backupAfterSavingC;
-    bool restored; // the save of C says it put names.dat back
+    bool restored; // the start put names.dat back
 };
 
 class CrashThenSaveAgain : public ::testing::TestWithParam<CrashCase> {};
@@ -551,12 +551,14 @@ TEST_P(CrashThenSaveAgain, KeepsTheNamesLastSaved)
     EXPECT_TRUE(dying.diedBefore.starts_with(c.diedBefore)) << dying.diedBefore;
     EXPECT_EQ(dying.died(), *c.diedBefore != '\0');
     EXPECT_TRUE(keeps(disk, dying.died() ? "A" : "B"));
-    EXPECT_EQ(startShows(disk), c.startShows);
 
     FakeFiles restarted(disk);
+    const auto restoredAtStart = restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
+    EXPECT_EQ(startShows(disk), c.startShows);
+    EXPECT_EQ(!restoredAtStart.empty(), c.restored);
     const SaveReport report = replaceFile("dat/names.dat", "C", "dat/names.bak", restarted);
 
-    EXPECT_EQ(!report.restoredFrom.empty(), c.restored);
+    EXPECT_TRUE(report.restoredFrom.empty()) << "put back at start already";
     EXPECT_EQ(disk.files,
               (std::map<std::string, std::string>{{kDat, "C"}, {kBak, c.backupAfterSavingC}}));
 }
@@ -568,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"windows_write", false, 1, "write", "A", "A", false},
         CrashCase{"windows_flush", false, 2, "flush", "A", "A", false},
         CrashCase{"windows_move_away", false, 3, "move the file away", "A", "A", false},
-        CrashCase{"windows_move_in", false, 4, "move the new file in", "the game's own", "A", true},
+        CrashCase{"windows_move_in", false, 4, "move the new file in", "A", "A", true},
         CrashCase{"windows_backup", false, 5, "rename", "B", "B", false},
         CrashCase{"windows_lives", false, 6, "", "B", "B", false},
         CrashCase{"posix_link", true, 3, "link the file as the name kept", "A", "A", false},
