@@ -58,6 +58,8 @@ constexpr std::u16string_view kOneLoaded = u"Only {loaded} of the {slots} names 
 constexpr std::u16string_view kSomeLoaded = u"Only {loaded} of the {slots} names were loaded, so saving would lose the others. Nothing was saved.";
 constexpr std::u16string_view kUnstorable = u"The name of suspect {slot} holds \u201c{character}\u201d, a character the game's names file cannot store. Nothing was saved.";
 constexpr std::u16string_view kLineBreaking = u"The name of suspect {slot} holds a carriage return or Ctrl-Z character, which would break the names file. Nothing was saved.";
+// What a save says when it found the names last saved only in what a save cut short left.
+constexpr std::u16string_view kRestored = u" A save cut short had left {saved} missing; the names it held were found in {leftover} and are now in {backup}.";
 // clang-format on
 
 } // namespace
@@ -94,6 +96,9 @@ std::u16string NamesEditor::handOver(std::size_t slot, std::string bytes)
 void NamesEditor::startLoading()
 {
     m_nextSlot = 0;
+    const auto restored = restoreCutShort(kSavedNamesFile, kBackupNamesFile);
+    if (!restored.empty())
+        m_restoredAtStart = restored;
     closingOnFailure([this] {
         m_reader.open();
         m_heading = m_reader.nextLine();
@@ -160,14 +165,22 @@ Notice NamesEditor::save(const BoxNames& boxes)
                 return error(fillIn(kLineBreaking, {{u"{slot}", number(slot)}}));
             names[i] = *bytes;
         }
-        replaceFile(kSavedNamesFile, formatNamesFile(m_heading, m_markers, names),
-                    kBackupNamesFile);
+        const SaveReport report = replaceFile(
+            kSavedNamesFile, formatNamesFile(m_heading, m_markers, names), kBackupNamesFile);
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             m_shown[i] = *boxes[i];
             m_bytes[i] = std::move(names[i]);
         }
-        return {Notice::Kind::kInformation,
-                u"The names were saved to " + shown(kSavedNamesFile) + u"."};
+        std::u16string text = u"The names were saved to " + shown(kSavedNamesFile) + u".";
+        // Put back at start or by this save: either way they are the backup now.
+        const auto restored = report.restoredFrom.empty() ? m_restoredAtStart : report.restoredFrom;
+        m_restoredAtStart.clear();
+        if (!restored.empty())
+            text += fillIn(kRestored,
+                           {{u"{saved}", shown(kSavedNamesFile)},
+                            {u"{leftover}", shown(restored)},
+                            {u"{backup}", shown(kBackupNamesFile)}});
+        return {Notice::Kind::kInformation, text};
     } catch (const std::exception& failure) {
         return error(u"The names were not saved to " + shown(kSavedNamesFile) + u": "
                      + describe(failure));

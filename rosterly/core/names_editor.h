@@ -4,6 +4,7 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +44,13 @@ public:
     NamesEditor();
 
     // Loading one slot at a time, so that a window can make each box as soon
-    // as its line is read. startLoading opens the chosen names file and skips
-    // its heading; nextName reads the next slot's line (from slot 1) and
-    // gives its name as the box shows it; finishLoading closes the file.
-    // Each throws what the reading throws (IoError, LineTooLong), having
-    // closed the file, and nothing is read after that.
+    // as its line is read. startLoading first puts dat/names.dat back where
+    // a save cut short left it missing (the next save says so), then opens
+    // the chosen names file and skips its heading; nextName reads the next
+    // slot's line (from slot 1) and gives its name as the box shows it;
+    // finishLoading closes the file. Each throws what the reading throws
+    // (IoError, LineTooLong), having closed the file, and nothing is read
+    // after that.
     void startLoading();
     std::u16string nextName();
     void finishLoading();
@@ -88,6 +91,9 @@ private:
     std::array<std::u16string, kSlotCount> m_shown;
     NamesReader m_reader;
     int m_nextSlot = 0;
+    // The leftover a start put back in dat/names.dat's place, which the
+    // next save's message names; empty if none.
+    std::filesystem::path m_restoredAtStart;
 };
 
 // How a box shows U+0000, which no Windows box can hold: "␀".

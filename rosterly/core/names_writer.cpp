@@ -2,6 +2,7 @@
 
 #include "io_error.h"
 
+#include <algorithm>
 #include <random>
 
 namespace rosterly {
@@ -52,6 +53,9 @@ std::filesystem::path temporaryName(const std::filesystem::path& target)
 namespace {
 
 constexpr int kMostNameAttempts = 100;
+// A save takes well under a second; a lock held longer than this belongs to
+// a process that hangs, and the player is told rather than kept waiting.
+constexpr std::chrono::milliseconds kLockWait{3000};
 
 bool isInside(const std::filesystem::path& folder, const std::filesystem::path& path)
 {
@@ -74,8 +78,26 @@ void checkTarget(const FileFacts& facts, const std::filesystem::path& gameFolder
         throw SaveRefused("it is marked read-only");
 }
 
-// The new file under a temporary name, created, written and flushed. On
-// failure nothing of it is left.
+// The target and the game's folder, both named the same way: by drive
+// letter, else (a volume without one, a RAM disk) by the volume's name.
+struct Placed {
+    FileFacts facts;
+    std::filesystem::path gameFolder;
+};
+
+Placed place(SaveSystem& system, const std::filesystem::path& target)
+{
+    try {
+        return {system.inspect(target, VolumeNaming::kDriveLetter),
+                system.finalFolder(".", VolumeNaming::kDriveLetter)};
+    } catch (const IoError&) {
+        return {system.inspect(target, VolumeNaming::kVolumeName),
+                system.finalFolder(".", VolumeNaming::kVolumeName)};
+    }
+}
+
+// The new file under a temporary name: created, written, flushed and closed.
+// Removed when it goes unless it took the target's place.
 class NewFile {
 public:
     NewFile(SaveSystem& system, const std::filesystem::path& target,
@@ -84,21 +106,26 @@ public:
     {
         for (int attempt = 0;; ++attempt) {
             m_name = folder / temporaryName(target).filename();
-            if (m_system.createNew(m_name))
+            m_file = m_system.createNew(m_name);
+            if (m_file)
                 break;
             if (attempt == kMostNameAttempts)
-                throw IoError(kAccessDenied);
+                throw std::runtime_error("no free name for a temporary file was found beside it");
         }
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile()
     {
-        m_system.closeNew();
+        m_file.reset();
         if (!m_placed)
             m_system.remove(m_name);
     }
 
+    OpenFile& file() { return *m_file; }
+    // Closed before it moves: Windows moves no file that a handle holds
+    // without sharing its deletion, as this one's does.
+    void close() { m_file.reset(); }
     const std::filesystem::path& name() const { return m_name; }
     // From here on the name is the target's, no longer this file's to remove.
     void placed() { m_placed = true; }
@@ -106,8 +133,19 @@ public:
 private:
     SaveSystem& m_system;
     std::filesystem::path m_name;
+    std::unique_ptr<OpenFile> m_file;
     bool m_placed = false;
 };
+
+// Renames onto the backup, which is ours to replace even where it is marked
+// read-only (a game folder copied from a disc); Windows refuses that.
+void renameToBackup(SaveSystem& system, const std::filesystem::path& from,
+                    const std::filesystem::path& backup)
+{
+    if (system.exists(backup))
+        system.makeWritable(backup);
+    system.rename(from, backup);
+}
 
 // The replaced file's bytes under a temporary name until they are the
 // backup. A failure before then puts them back as they were.
@@ -128,43 +166,131 @@ void replaceKeepingBackup(SaveSystem& system, NewFile& fresh, const std::filesys
     }
     fresh.placed();
     try {
-        system.rename(kept, backup);
+        renameToBackup(system, kept, backup);
     } catch (...) {
         system.rename(kept, file); // the old bytes back in their place
         throw;
     }
 }
 
+// A replaced file kept under a temporary name, back in the target's place,
+// which is missing: all that ReplaceFileW cut short between its two moves
+// left of the names last saved.
+void putBack(SaveSystem& system, const std::filesystem::path& kept,
+             const std::filesystem::path& target)
+{
+    system.rename(kept, target);
+}
+
+bool holdsTheSame(SaveSystem& system, const std::filesystem::path& file, const std::string& bytes)
+{
+    return system.exists(file) && system.read(file) == bytes;
+}
+
+// What saves cut short left in the folder, dealt with so that the names last
+// saved are never lost. A replaced file kept under the backup's temporary
+// name may be the only copy of them: when ReplaceFileW was cut short between
+// its two moves (the target is then missing), or when a save died after its
+// new file took the target's place and before the backup's rename.
+SaveReport sweepLeftovers(SaveSystem& system, const std::filesystem::path& folder,
+                          const std::filesystem::path& target, const std::filesystem::path& backup)
+{
+    SaveReport report;
+    std::vector<std::filesystem::path> kept;
+    for (const auto& name : system.list(folder)) {
+        if (isTemporaryFor(target, name))
+            system.remove(name); // never took the target's place: nobody's names
+        else if (isTemporaryFor(backup, name))
+            kept.push_back(name);
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const auto& name : kept) {
+        if (!system.exists(target)) {
+            putBack(system, name, target);
+            report.restoredFrom = name;
+            continue;
+        }
+        const std::string bytes = system.read(name);
+        if (holdsTheSame(system, target, bytes) || holdsTheSame(system, backup, bytes))
+            system.remove(name);
+        else
+            renameToBackup(system, name, backup);
+    }
+    return report;
+}
+
+FolderLock lockFolder(SaveSystem& system, const std::filesystem::path& folder)
+{
+    FolderLock lock = system.lockFolder(folder, kLockWait);
+    if (lock.state == FolderLock::State::kBusy)
+        throw SaveRefused("another save of the names in its folder has not ended");
+    return lock;
+}
+
 } // namespace
 
-void replaceFile(const std::filesystem::path& target, std::string_view bytes,
-                 const std::filesystem::path& backup, SaveSystem& system)
+std::filesystem::path restoreCutShort(const std::filesystem::path& target,
+                                      const std::filesystem::path& backup, SaveSystem& system)
 {
-    const std::filesystem::path gameFolder = system.finalFolder(".");
+    try {
+        const auto folder = target.parent_path();
+        const auto here = folder.empty() ? std::filesystem::path(".") : folder;
+        if (system.exists(target))
+            return {};
+        const FolderLock lock = system.lockFolder(here, kLockWait);
+        if (lock.state != FolderLock::State::kHeld || system.exists(target))
+            return {};
+        std::vector<std::filesystem::path> kept;
+        for (const auto& name : system.list(here))
+            if (isTemporaryFor(backup, name))
+                kept.push_back(name);
+        if (kept.empty())
+            return {};
+        std::sort(kept.begin(), kept.end());
+        putBack(system, kept.front(), target);
+        return kept.front();
+    } catch (const std::exception&) {
+        return {}; // the next save tries again
+    }
+}
+
+SaveReport replaceFile(const std::filesystem::path& target, std::string_view bytes,
+                       const std::filesystem::path& backup, SaveSystem& system)
+{
     const auto folder = target.parent_path();
     if (!folder.empty())
         system.makeFolder(folder);
-    const FileFacts facts = system.inspect(target);
-    checkTarget(facts, gameFolder);
-    const bool replacing = facts.kind == FileFacts::Kind::kFile;
-    const std::filesystem::path file = replacing ? facts.finalPath : target;
+    const auto here = folder.empty() ? std::filesystem::path(".") : folder;
+    const FolderLock lock = lockFolder(system, here);
+    Placed placed = place(system, target);
+    checkTarget(placed.facts, placed.gameFolder);
 
-    system.removeUnheld(folder.empty() ? "." : folder, [&](const std::filesystem::path& name) {
-        return isTemporaryFor(target, name) || isTemporaryFor(backup, name);
-    });
+    // Without a lock another save may be at work here: its files are not
+    // this save's to judge.
+    SaveReport report;
+    if (lock.state == FolderLock::State::kHeld) {
+        report = sweepLeftovers(system, here, target, backup);
+        if (!report.restoredFrom.empty()) {
+            placed = place(system, target);
+            checkTarget(placed.facts, placed.gameFolder);
+        }
+    }
+    const bool replacing = placed.facts.kind == FileFacts::Kind::kFile;
+    const std::filesystem::path file = replacing ? placed.facts.finalPath : target;
+
     NewFile fresh(system, target, file.parent_path());
-    system.write(bytes);
+    fresh.file().write(bytes);
     if (replacing)
-        system.takeAccessOf(file);
-    system.flush();
-    // Released before it moves: Windows moves no file that is held open.
-    system.closeNew();
+        fresh.file().takeAccessOf(file);
+    fresh.file().flush();
+    fresh.close();
     if (replacing) {
         replaceKeepingBackup(system, fresh, file, backup);
     } else {
         system.rename(fresh.name(), file);
         fresh.placed();
     }
+    return report;
 }
 
 } // namespace rosterly

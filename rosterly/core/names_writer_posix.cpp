@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace rosterly {
@@ -52,9 +53,68 @@ void writeAll(int fd, std::string_view bytes)
     }
 }
 
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+class PosixFile : public OpenFile {
+public:
+    explicit PosixFile(int fd) : m_fd(fd) {}
+
+    void write(std::string_view bytes) override { writeAll(m_fd.get(), bytes); }
+
+    void flush() override
+    {
+        if (::fsync(m_fd.get()) != 0)
+            throw IoError(errno);
+    }
+
+    void takeAccessOf(const std::filesystem::path& file) override
+    {
+        struct stat info {};
+        struct stat mine {};
+        if (::stat(file.c_str(), &info) != 0 || ::fstat(m_fd.get(), &mine) != 0)
+            throw IoError(errno);
+        // Keeping the owner is a courtesy: only a privileged process may give
+        // a file away, and in a user namespace not even that to an owner the
+        // namespace does not map (EINVAL). The save goes on without it.
+        if (info.st_uid != mine.st_uid || info.st_gid != mine.st_gid)
+            (void)::fchown(m_fd.get(), info.st_uid, info.st_gid);
+        if (::fchmod(m_fd.get(), info.st_mode & 07777) != 0)
+            throw IoError(errno);
+    }
+
+private:
+    Descriptor m_fd;
+};
+
+// A folder's flock, released when its descriptor closes.
+class PosixFolderHold : public FolderHold {
+public:
+    explicit PosixFolderHold(int fd) : m_fd(fd) {}
+
+private:
+    Descriptor m_fd;
+};
+
 class PosixFiles : public SaveSystem {
 public:
-    std::filesystem::path finalFolder(const std::filesystem::path& folder) override
+    std::filesystem::path finalFolder(const std::filesystem::path& folder,
+                                      VolumeNaming /*naming*/) override
     {
         return realPath(folder);
     }
@@ -65,7 +125,7 @@ public:
             throw IoError(errno);
     }
 
-    FileFacts inspect(const std::filesystem::path& file) override
+    FileFacts inspect(const std::filesystem::path& file, VolumeNaming /*naming*/) override
     {
         FileFacts facts;
         struct stat info {};
@@ -90,50 +150,58 @@ public:
         return facts;
     }
 
-    bool createNew(const std::filesystem::path& file) override
+    FolderLock lockFolder(const std::filesystem::path& folder,
+                          std::chrono::milliseconds wait) override
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throw IoError(errno);
+        auto hold = std::make_unique<PosixFolderHold>(fd);
+        const auto giveUp = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return {FolderLock::State::kHeld, std::move(hold)};
+            // Only EWOULDBLOCK says another process holds it; ENOLCK (NFS
+            // without its lock service) and the like say there are no locks.
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return {FolderLock::State::kUnsupported, nullptr};
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return {FolderLock::State::kBusy, nullptr};
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
     {
         const int fd
             = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
-                return false;
+                return nullptr;
             throw IoError(errno);
         }
-        // Another save that took it for a leftover in the moment between
-        // has it now, and removes it: this save takes another name.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return false;
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    std::string read(const std::filesystem::path& file) override
+    {
+        const Descriptor source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!source.valid())
+            throw IoError(errno);
+        std::string bytes;
+        std::array<char, kCopyBlock> block{};
+        for (;;) {
+            const ssize_t got = ::read(source.get(), block.data(), block.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw IoError(errno);
+            if (got == 0)
+                return bytes;
+            bytes.append(block.data(), static_cast<std::size_t>(got));
         }
-        m_fd = fd;
-        return true;
-    }
-
-    void write(std::string_view bytes) override { writeAll(m_fd, bytes); }
-
-    void flush() override
-    {
-        if (::fsync(m_fd) != 0)
-            throw IoError(errno);
-    }
-
-    void takeAccessOf(const std::filesystem::path& file) override
-    {
-        struct stat info {};
-        if (::stat(file.c_str(), &info) != 0)
-            throw IoError(errno);
-        // Only a privileged process may give the file away; others keep it.
-        if (::fchown(m_fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
-            throw IoError(errno);
-        if (::fchmod(m_fd, info.st_mode & 07777) != 0)
-            throw IoError(errno);
-    }
-
-    void closeNew() noexcept override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
     }
 
     void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
@@ -142,7 +210,8 @@ public:
         // A second name for the old file; where the file system or its
         // protection allows no link, a copy of it.
         if (::link(file.c_str(), kept.c_str()) != 0) {
-            if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP)
+            if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP
+                && errno != ENOSYS)
                 throw IoError(errno);
             copy(file, kept);
         }
@@ -156,6 +225,10 @@ public:
         syncFolderOf(to);
     }
 
+    // rename replaces a read-only file: the mark guards the file's bytes,
+    // the folder's permissions its name.
+    void makeWritable(const std::filesystem::path& /*file*/) override {}
+
     bool exists(const std::filesystem::path& file) noexcept override
     {
         struct stat info {};
@@ -164,67 +237,44 @@ public:
 
     void remove(const std::filesystem::path& file) noexcept override { ::unlink(file.c_str()); }
 
-    void removeUnheld(const std::filesystem::path& folder,
-                      const std::function<bool(const std::filesystem::path&)>& isLeftover) override
+    std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            if (!isLeftover(entry.path()))
-                continue;
-            const int fd
-                = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (fd < 0)
-                continue;
-            struct stat held {};
-            struct stat named {};
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0
-                && ::lstat(entry.path().c_str(), &named) == 0 && held.st_ino == named.st_ino
-                && held.st_dev == named.st_dev && S_ISREG(named.st_mode))
-                ::unlink(entry.path().c_str());
-            ::close(fd);
-        }
+        std::vector<std::filesystem::path> files;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error))
+            files.push_back(entry->path());
+        if (error)
+            throw IoError(error.value());
+        return files;
     }
 
 private:
-    static void copy(const std::filesystem::path& from, const std::filesystem::path& to)
+    // The copy is made under a temporary name of the file's and renamed to
+    // the name kept only once whole, so that a crash never leaves a part of
+    // it under a name that a later save would take for the file's bytes.
+    void copy(const std::filesystem::path& from, const std::filesystem::path& to)
     {
-        struct Descriptor {
-            int fd;
-            ~Descriptor()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        };
-        const Descriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-        struct stat info {};
-        if (source.fd < 0 || ::fstat(source.fd, &info) != 0)
-            throw IoError(errno);
-        const Descriptor copy{
-            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777)};
-        if (copy.fd < 0)
-            throw IoError(errno);
-        std::array<char, kCopyBlock> block{};
+        std::unique_ptr<OpenFile> copy;
+        std::filesystem::path partial;
+        for (int attempt = 0; !copy; ++attempt) {
+            if (attempt == 100)
+                throw IoError(EEXIST);
+            partial = temporaryName(from);
+            copy = createNew(partial);
+        }
         try {
-            for (;;) {
-                const ssize_t got = ::read(source.fd, block.data(), block.size());
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0)
-                    throw IoError(errno);
-                if (got == 0)
-                    break;
-                writeAll(copy.fd, {block.data(), static_cast<std::size_t>(got)});
-            }
-            if (::fsync(copy.fd) != 0)
-                throw IoError(errno);
+            copy->write(read(from));
+            copy->takeAccessOf(from);
+            copy->flush();
+            copy.reset();
+            rename(partial, to);
         } catch (...) {
-            ::unlink(to.c_str());
+            copy.reset();
+            ::unlink(partial.c_str());
             throw;
         }
     }
-
-    int m_fd = -1;
 };
 
 } // namespace

@@ -57,30 +57,78 @@ std::wstring withoutLongPathPrefix(const std::wstring& path)
     return path;
 }
 
-std::filesystem::path finalPathOf(HANDLE handle)
+// The handle's path with every link followed. By drive letter it fails on a
+// volume without one (a RAM disk, a volume mounted in a folder); by the
+// volume's name (\\?\Volume{...}\...) it names any volume, and keeps its
+// prefix, without which it is no path.
+std::filesystem::path finalPathOf(HANDLE handle, VolumeNaming naming)
 {
+    const DWORD flags = FILE_NAME_NORMALIZED
+        | (naming == VolumeNaming::kDriveLetter ? VOLUME_NAME_DOS : VOLUME_NAME_GUID);
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(),
+                                                         static_cast<DWORD>(path.size()), flags);
         if (length == 0)
             throw IoError(lastError());
         if (length < path.size()) {
             path.resize(length);
-            return withoutLongPathPrefix(path);
+            return naming == VolumeNaming::kDriveLetter ? withoutLongPathPrefix(path) : path;
         }
         path.resize(length);
     }
 }
 
+class Win32File : public OpenFile {
+public:
+    explicit Win32File(HANDLE handle) : m_handle(handle) {}
+
+    void write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(m_handle.get(), bytes.data(), wanted, &written, nullptr))
+                throw IoError(lastError());
+            bytes.remove_prefix(written);
+        }
+    }
+
+    void flush() override
+    {
+        if (!::FlushFileBuffers(m_handle.get()))
+            throw IoError(lastError());
+    }
+
+    // ReplaceFileW gives the replacement the file's attributes and security.
+    void takeAccessOf(const std::filesystem::path& /*file*/) override {}
+
+private:
+    Handle m_handle;
+};
+
+// A named mutex, which Windows hands to the next waiter (as abandoned) when
+// its owner dies.
+class Win32FolderHold : public FolderHold {
+public:
+    explicit Win32FolderHold(HANDLE mutex) : m_mutex(mutex) {}
+    ~Win32FolderHold() override { ::ReleaseMutex(m_mutex.get()); }
+    Win32FolderHold(const Win32FolderHold&) = delete;
+    Win32FolderHold& operator=(const Win32FolderHold&) = delete;
+
+private:
+    Handle m_mutex;
+};
+
 class Win32Files : public SaveSystem {
 public:
-    std::filesystem::path finalFolder(const std::filesystem::path& folder) override
+    std::filesystem::path finalFolder(const std::filesystem::path& folder,
+                                      VolumeNaming naming) override
     {
         const Handle handle(openToInspect(folder));
         if (!handle.valid())
             throw IoError(lastError());
-        return finalPathOf(handle.get());
+        return finalPathOf(handle.get(), naming);
     }
 
     void makeFolder(const std::filesystem::path& folder) override
@@ -92,7 +140,7 @@ public:
             throw IoError(lastError());
     }
 
-    FileFacts inspect(const std::filesystem::path& file) override
+    FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
     {
         FileFacts facts;
         const Handle handle(openToInspect(file));
@@ -109,13 +157,13 @@ public:
                 return facts;
             }
             const auto folder = file.parent_path();
-            facts.finalPath = finalFolder(folder.empty() ? "." : folder) / file.filename();
+            facts.finalPath = finalFolder(folder.empty() ? "." : folder, naming) / file.filename();
             return facts;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(handle.get(), &info))
             throw IoError(lastError());
-        facts.finalPath = finalPathOf(handle.get());
+        facts.finalPath = finalPathOf(handle.get(), naming);
         facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             ? FileFacts::Kind::kDirectory
             : ::GetFileType(handle.get()) == FILE_TYPE_DISK ? FileFacts::Kind::kFile
@@ -124,43 +172,65 @@ public:
         return facts;
     }
 
-    bool createNew(const std::filesystem::path& file) override
+    FolderLock lockFolder(const std::filesystem::path& folder,
+                          std::chrono::milliseconds wait) override
     {
-        // Shared, so that ReplaceFileW can move it while it is held; leftovers
-        // are removed only where a handle sharing nothing can be had.
-        HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Named after the folder's volume and file index, which every path to
+        // it shares. Local: saves in other sessions are not kept apart.
+        const Handle handle(openToInspect(folder));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info))
+            throw IoError(lastError());
+        const std::wstring name = L"Local\\rosterly-save-"
+            + std::to_wstring(info.dwVolumeSerialNumber) + L"-"
+            + std::to_wstring(info.nFileIndexHigh) + L"-" + std::to_wstring(info.nFileIndexLow);
+        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!mutex)
+            return {FolderLock::State::kUnsupported, nullptr};
+        switch (::WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()))) {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED: // its owner died: what it left is for the sweep
+            return {FolderLock::State::kHeld, std::make_unique<Win32FolderHold>(mutex)};
+        case WAIT_TIMEOUT:
+            ::CloseHandle(mutex);
+            return {FolderLock::State::kBusy, nullptr};
+        default:
+            ::CloseHandle(mutex);
+            return {FolderLock::State::kUnsupported, nullptr};
+        }
+    }
+
+    std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
+    {
+        HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const int error = lastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                return false;
+                return nullptr;
             throw IoError(error);
         }
-        m_new.reset(handle);
-        return true;
+        return std::make_unique<Win32File>(handle);
     }
 
-    void write(std::string_view bytes) override
+    std::string read(const std::filesystem::path& file) override
     {
-        while (!bytes.empty()) {
-            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            DWORD written = 0;
-            if (!::WriteFile(m_new.get(), bytes.data(), wanted, &written, nullptr))
+        const Handle handle(::CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle.valid())
+            throw IoError(lastError());
+        std::string bytes;
+        std::string block(65536, '\0');
+        for (;;) {
+            DWORD got = 0;
+            if (!::ReadFile(handle.get(), block.data(), static_cast<DWORD>(block.size()), &got,
+                            nullptr))
                 throw IoError(lastError());
-            bytes.remove_prefix(written);
+            if (got == 0)
+                return bytes;
+            bytes.append(block.data(), got);
         }
     }
-
-    void flush() override
-    {
-        if (!::FlushFileBuffers(m_new.get()))
-            throw IoError(lastError());
-    }
-
-    // ReplaceFileW gives the replacement the file's attributes and security.
-    void takeAccessOf(const std::filesystem::path& /*file*/) override {}
-
-    void closeNew() noexcept override { m_new.reset(); }
 
     void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
                  const std::filesystem::path& kept) override
@@ -170,10 +240,20 @@ public:
             throw IoError(lastError());
     }
 
+    // MoveFileExW refuses to replace a read-only file (error 5).
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         if (!::MoveFileExW(from.c_str(), to.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw IoError(lastError());
+    }
+
+    void makeWritable(const std::filesystem::path& file) override
+    {
+        const DWORD attributes = ::GetFileAttributesW(file.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+            return;
+        if (!::SetFileAttributesW(file.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
             throw IoError(lastError());
     }
 
@@ -187,31 +267,20 @@ public:
         ::DeleteFileW(file.c_str());
     }
 
-    void removeUnheld(const std::filesystem::path& folder,
-                      const std::function<bool(const std::filesystem::path&)>& isLeftover) override
+    std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
+        std::vector<std::filesystem::path> files;
         WIN32_FIND_DATAW found{};
         HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
-            return;
+            return files;
         do {
-            const std::filesystem::path candidate = folder / found.cFileName;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isLeftover(candidate))
-                continue;
-            // Sharing nothing: fails while a save holds the file.
-            const Handle handle(::CreateFileW(candidate.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            FILE_DISPOSITION_INFO disposition{};
-            disposition.DeleteFile = TRUE;
-            if (handle.valid())
-                ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
-                                             sizeof disposition);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(folder / found.cFileName);
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
+        return files;
     }
-
-private:
-    Handle m_new;
 };
 
 } // namespace

@@ -294,6 +294,24 @@ std::vector<EditCase> editCases()
              lines[4] = "*Hettie \x93Lark\x94 \x80";
              EXPECT_EQ(readFile("dat/names.dat"), crlfFile("Heading \xe9", lines));
          }},
+        // ReplaceFileW cut short left the names last saved only under a
+        // temporary name.
+        {"names_a_crash_left_put_back",
+         [] {
+             std::filesystem::create_directory("dat");
+             std::filesystem::permissions("dat", std::filesystem::perms::all);
+             writeFile("dat/names.bak.rosterly-Ab12Cd", "names saved last");
+         },
+         [](BoxNames&) {}, false, Notice::Kind::kInformation,
+         u"The names were saved to " + saved + u". A save cut short had left " + saved
+             + u" missing; the names it held were found in "
+             + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+             + shownPath("dat/names.bak") + u".",
+         [] {
+             EXPECT_EQ(readFile("dat/names.bak"), "names saved last");
+             EXPECT_EQ(testing::listDirectory("dat"),
+                       (std::vector<std::string>{"names.bak", "names.dat"}));
+         }},
         {"none_loaded", noChange, [](BoxNames& boxes) { boxes = {}; }, false, Notice::Kind::kError,
          u"No names were loaded, so saving would lose them all. Nothing was saved.",
          nothingWritten},
@@ -395,6 +413,40 @@ TEST_P(SavingUntouched, WritesEveryNameBackByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavingUntouched, ::testing::ValuesIn(testing::lineRuleCases()),
                          testing::ByLabel());
+
+// ReplaceFileW cut short left dat/names.dat missing and the names last
+// saved under a temporary name: the start shows them, and the save says where
+// they were found and keeps them as the backup.
+TEST(StartingAfterACrash, ShowsTheNamesLastSavedAndTheSaveSaysWhereTheyWere)
+{
+    const ScratchDirectory directory;
+    writeFile("brackwater.dat", kLoadedFile);
+    std::filesystem::create_directory("dat");
+    auto lastSaved = kNames;
+    lastSaved[0] = "Saved Last";
+    const std::string lastSavedFile = crlfFile("Heading \xe9", starred(lastSaved));
+    writeFile("dat/names.bak.rosterly-Ab12Cd", lastSavedFile);
+    writeFile("dat/names.dat.rosterly-Ef34Gh", "never took its place");
+
+    NamesEditor editor;
+    const Loaded loaded = editor.load();
+    ASSERT_FALSE(loaded.failure);
+    ASSERT_EQ(loaded.names.size(), kNames.size());
+    EXPECT_EQ(loaded.names[0], u"Saved Last");
+    const Notice saved = editor.save(boxesOf(loaded.names));
+
+    const std::u16string file = shownPath("dat/names.dat");
+    EXPECT_EQ(saved.text,
+              u"The names were saved to " + file + u". A save cut short had left " + file
+                  + u" missing; the names it held were found in "
+                  + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+                  + shownPath("dat/names.bak") + u".");
+    EXPECT_EQ(readFile("dat/names.bak"), lastSavedFile);
+    EXPECT_EQ(readFile("dat/names.dat"), lastSavedFile);
+    EXPECT_EQ(testing::listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+    EXPECT_EQ(editor.save(boxesOf(loaded.names)).text, u"The names were saved to " + file + u".")
+        << "said once";
+}
 
 TEST(About, IsOnePassageNamingTheButtonsTheFilesAndTheVersion)
 {

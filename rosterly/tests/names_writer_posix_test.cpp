@@ -146,23 +146,43 @@ TEST_F(ReplacingAFile, ThatFailsAtTheLastStepKeepsTheBackup)
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
-TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesInUseOrOthers)
+// A replaced file a crash left under a temporary name holds names neither
+// file holds: it becomes the backup before the save makes its own.
+TEST_F(ReplacingAFile, DealsWithWhatACrashLeftAndLeavesOtherFiles)
 {
     std::filesystem::create_directory("dat");
-    writeFile("dat/names.dat.rosterly-Ab12Cd", "left by a crash");
-    writeFile("dat/names.bak.rosterly-Ef34Gh", "left by a crash");
-    writeFile("dat/names.dat.rosterly-InUse1", "being written");
+    writeFile(m_target, "old names");
+    writeFile("dat/names.dat.rosterly-Ab12Cd", "never saved");
+    writeFile("dat/names.bak.rosterly-Ef34Gh", "old names");
+    writeFile("dat/names.bak.rosterly-Ij56Kl", "names a crash left");
     writeFile("dat/names.dat.backup", "the player's own");
-    const int inUse = ::open("dat/names.dat.rosterly-InUse1", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(inUse, 0);
-    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+    writeFile(m_backup, "names a crash left");
 
     replaceFile(m_target, "new", m_backup);
-    ::close(inUse);
 
-    EXPECT_EQ(
-        listDirectory("dat"),
-        (std::vector<std::string>{"names.dat", "names.dat.backup", "names.dat.rosterly-InUse1"}));
+    EXPECT_EQ(readFile(m_target), "new");
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("dat"),
+              (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup"}));
+}
+
+// Another save under way holds the folder: this one waits, then refuses and
+// touches nothing, not even what looks like a leftover.
+TEST_F(ReplacingAFile, RefusesWhileAnotherSaveHoldsTheFolder)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    writeFile("dat/names.dat.rosterly-InUse1", "being written");
+    const int folder = ::open("dat", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+
+    EXPECT_THROW(replaceFile(m_target, "new", m_backup), SaveRefused);
+    ::close(folder);
+
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(listDirectory("dat"),
+              (std::vector<std::string>{"names.dat", "names.dat.rosterly-InUse1"}));
 }
 
 TEST_F(ReplacingAFile, CutShortHalfWayLeavesTheOldFileWholeAndNoTemporary)

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace rosterly {
@@ -137,19 +140,45 @@ std::vector<FailingCase> failingCases()
 INSTANTIATE_TEST_SUITE_P(Cases, ReplacingFails, ::testing::ValuesIn(failingCases()),
                          rosterly::testing::ByLabel());
 
-// The save's steps over a fake system that fails at one of them: what each
-// failure leaves is the same on every system.
+// The save's steps over a fake system that fails at one of them, or whose
+// process dies after a number of steps: what each leaves is the same on
+// every system.
 
 enum class Step { kNone, kOpen, kCreate, kWrite, kFlush, kReplace, kReplaceHalfWay, kBackup };
 
-class FakeFiles : public SaveSystem {
-public:
-    explicit FakeFiles(Step failing) : m_failing(failing) {}
+// The process died: thrown at the step it died before, and at every call
+// after, so that no step of a clean-up runs.
+struct Died {};
 
+// What the fake processes share: the files and the folder's lock.
+struct Disk {
     std::map<std::string, std::string> files;
+    std::set<std::string> readOnly;
+    bool locked = false;
+};
+
+class FakeFiles : public SaveSystem {
+    Disk m_ownDisk; // first: the files below refer to it
+
+public:
+    explicit FakeFiles(Step failing = Step::kNone) : FakeFiles(m_ownDisk, failing) {}
+    FakeFiles(Disk& disk, Step failing = Step::kNone)
+        : files(disk.files), m_disk(disk), m_failing(failing)
+    {}
+
+    std::map<std::string, std::string>& files;
     bool readOnly = false;
     bool linkToNothing = false;
     bool leadsOutside = false;
+    bool noDriveLetters = false; // a volume without one: that naming fails
+    bool noFreeName = false;
+    FolderLock::State locking = FolderLock::State::kHeld;
+    // ReplaceFileW moves the file away, then the replacement in; POSIX
+    // links the file under the name kept, then renames the replacement in.
+    bool replacesAsPosix = false;
+    int stepsBeforeDying = -1; // none: the process lives
+    std::vector<std::string> steps; // the steps done, for the failure's text
+    std::string diedBefore;
 
     static std::string key(const std::filesystem::path& path)
     {
@@ -157,14 +186,17 @@ public:
     }
     static std::filesystem::path game() { return std::filesystem::current_path() / "game"; }
 
-    std::filesystem::path finalFolder(const std::filesystem::path& folder) override
+    std::filesystem::path finalFolder(const std::filesystem::path& folder,
+                                      VolumeNaming naming) override
     {
+        name(naming);
         return (game() / folder).lexically_normal();
     }
-    void makeFolder(const std::filesystem::path& /*folder*/) override {}
-    FileFacts inspect(const std::filesystem::path& file) override
+    void makeFolder(const std::filesystem::path& /*folder*/) override { alive(); }
+    FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
     {
         fail(Step::kOpen);
+        name(naming);
         FileFacts facts;
         facts.finalPath = leadsOutside ? std::filesystem::current_path() / "elsewhere" / "names.dat"
                                        : std::filesystem::path(key(file));
@@ -175,33 +207,42 @@ public:
         facts.readOnly = readOnly;
         return facts;
     }
-    bool createNew(const std::filesystem::path& file) override
+    FolderLock lockFolder(const std::filesystem::path& /*folder*/,
+                          std::chrono::milliseconds /*wait*/) override
+    {
+        alive();
+        if (locking != FolderLock::State::kHeld)
+            return {locking, nullptr};
+        if (m_disk.locked)
+            return {FolderLock::State::kBusy, nullptr};
+        return {FolderLock::State::kHeld, std::make_unique<Hold>(m_disk)};
+    }
+    std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
     {
         fail(Step::kCreate);
-        if (files.contains(key(file)))
-            return false;
-        m_new = key(file);
-        files[m_new];
-        return true;
+        if (noFreeName || files.contains(key(file)))
+            return nullptr;
+        step("create " + file.filename().string());
+        files[key(file)];
+        return std::make_unique<File>(*this, key(file));
     }
-    void write(std::string_view bytes) override
+    std::string read(const std::filesystem::path& file) override
     {
-        if (m_failing == Step::kWrite) {
-            files[m_new] += bytes.substr(0, bytes.size() / 2); // the disk filled up half-way
-            throw IoError(kDiskFull);
-        }
-        files[m_new] += bytes;
+        alive();
+        if (!files.contains(key(file)))
+            throw IoError(kAccessDenied);
+        return files.at(key(file));
     }
-    void flush() override { fail(Step::kFlush); }
-    void takeAccessOf(const std::filesystem::path& /*file*/) override {}
-    void closeNew() noexcept override { m_new.clear(); }
     void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
                  const std::filesystem::path& kept) override
     {
         fail(Step::kReplace);
+        step(replacesAsPosix ? "link the file as the name kept" : "move the file away");
         files[key(kept)] = files.at(key(file));
-        files.erase(key(file));
+        if (!replacesAsPosix)
+            files.erase(key(file));
         fail(Step::kReplaceHalfWay); // as ReplaceFileW may: the file moved, not the replacement
+        step("move the new file in");
         files[key(file)] = files.at(key(replacement));
         files.erase(key(replacement));
     }
@@ -211,34 +252,133 @@ public:
             fail(Step::kBackup);
         if (!files.contains(key(from)))
             throw IoError(kAccessDenied);
+        if (m_disk.readOnly.contains(key(to)))
+            throw IoError(kAccessDenied); // as MoveFileExW refuses
+        step("rename " + from.filename().string() + " to " + to.filename().string());
         files[key(to)] = files.at(key(from));
         files.erase(key(from));
+    }
+    void makeWritable(const std::filesystem::path& file) override
+    {
+        alive();
+        if (m_disk.readOnly.contains(key(file))) {
+            step("make " + file.filename().string() + " writable");
+            m_disk.readOnly.erase(key(file));
+        }
     }
     bool exists(const std::filesystem::path& file) noexcept override
     {
         return files.contains(key(file));
     }
-    void remove(const std::filesystem::path& file) noexcept override { files.erase(key(file)); }
-    void removeUnheld(const std::filesystem::path& folder,
-                      const std::function<bool(const std::filesystem::path&)>& isLeftover) override
+    void remove(const std::filesystem::path& file) noexcept override
     {
-        std::erase_if(files, [&](const auto& entry) {
-            const std::filesystem::path path = entry.first;
-            return path.parent_path() == key(folder) && isLeftover(path) && entry.first != m_new;
-        });
+        if (m_dead || !files.contains(key(file)))
+            return;
+        try {
+            step("remove " + file.filename().string());
+        } catch (const Died&) {
+            return;
+        }
+        files.erase(key(file));
     }
+    std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
+    {
+        alive();
+        std::vector<std::filesystem::path> found;
+        for (const auto& [name, bytes] : files)
+            if (std::filesystem::path(name).parent_path() == key(folder))
+                found.emplace_back(name);
+        return found;
+    }
+
+    void markReadOnly(const std::filesystem::path& file) { m_disk.readOnly.insert(key(file)); }
+    // Runs before the step of that number, as a second process would.
+    void between(int step, std::function<void()> action)
+    {
+        m_betweenStep = step;
+        m_between = std::move(action);
+    }
+    bool died() const { return m_dead; }
+    bool usedVolumeNames() const { return m_usedVolumeNames; }
 
     static constexpr int kDiskFull = 28;
 
 private:
+    class File : public OpenFile {
+    public:
+        File(FakeFiles& fake, std::string name) : m_fake(fake), m_name(std::move(name)) {}
+        void write(std::string_view bytes) override
+        {
+            if (m_fake.m_failing == Step::kWrite) {
+                // the disk filled up half-way
+                m_fake.files[m_name] += bytes.substr(0, bytes.size() / 2);
+                throw IoError(kDiskFull);
+            }
+            m_fake.step("write");
+            m_fake.files[m_name] += bytes;
+        }
+        void flush() override
+        {
+            m_fake.fail(Step::kFlush);
+            m_fake.step("flush");
+        }
+        void takeAccessOf(const std::filesystem::path& /*file*/) override { m_fake.alive(); }
+
+    private:
+        FakeFiles& m_fake;
+        std::string m_name;
+    };
+
+    class Hold : public FolderHold {
+    public:
+        explicit Hold(Disk& disk) : m_disk(disk) { m_disk.locked = true; }
+        ~Hold() override { m_disk.locked = false; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Disk& m_disk;
+    };
+
+    void alive() const
+    {
+        if (m_dead)
+            throw Died{};
+    }
+    // A step that changes the files: the process may die before it.
+    void step(std::string what)
+    {
+        alive();
+        if (m_between && m_stepsDone == m_betweenStep)
+            std::exchange(m_between, nullptr)();
+        if (m_stepsDone == stepsBeforeDying) {
+            m_dead = true;
+            diedBefore = what;
+            throw Died{};
+        }
+        ++m_stepsDone;
+        steps.push_back(std::move(what));
+    }
     void fail(Step step) const
     {
+        alive();
         if (m_failing == step)
             throw IoError(kAccessDenied);
     }
+    void name(VolumeNaming naming)
+    {
+        if (naming == VolumeNaming::kDriveLetter && noDriveLetters)
+            throw IoError(kAccessDenied);
+        m_usedVolumeNames = m_usedVolumeNames || naming == VolumeNaming::kVolumeName;
+    }
 
+    Disk& m_disk;
     Step m_failing;
-    std::string m_new;
+    int m_stepsDone = 0;
+    int m_betweenStep = -1;
+    std::function<void()> m_between;
+    bool m_dead = false;
+    bool m_usedVolumeNames = false;
 };
 
 struct StepCase {
@@ -297,6 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         StepCase{"create_fails", Step::kCreate, nullptr, "old names", "old backup",
                  kDenied.c_str()},
+        StepCase{"no_free_temporary_name", Step::kNone,
+                 [](FakeFiles& fake) { fake.noFreeName = true; }, "old names", "old backup",
+                 "no free name for a temporary file was found beside it"},
         StepCase{"write_fails", Step::kWrite, nullptr, "old names", "old backup",
                  kDiskFull.c_str()},
         StepCase{"flush_fails", Step::kFlush, nullptr, "old names", "old backup", kDenied.c_str()},
@@ -306,6 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "old backup", kDenied.c_str()},
         StepCase{"backup_fails", Step::kBackup, nullptr, "old names", "old backup",
                  kDenied.c_str()},
+        // A game folder copied from a disc: the backup is ours to replace.
+        StepCase{"backup_read_only", Step::kNone,
+                 [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); }, "new names",
+                 "old names", nullptr},
         StepCase{"read_only", Step::kNone, [](FakeFiles& fake) { fake.readOnly = true; },
                  "old names", "old backup", "it is marked read-only", true},
         StepCase{"link_to_nothing", Step::kNone,
@@ -315,8 +462,187 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  nullptr, "old backup", "it is a link to a file that does not exist", true},
         StepCase{"leads_outside", Step::kNone, [](FakeFiles& fake) { fake.leadsOutside = true; },
-                 "old names", "old backup", "it leads outside the game's folder", true}),
+                 "old names", "old backup", "it leads outside the game's folder", true},
+        StepCase{"no_drive_letter", Step::kNone,
+                 [](FakeFiles& fake) { fake.noDriveLetters = true; }, "new names", "old names",
+                 nullptr},
+        StepCase{"no_drive_letter_leads_outside", Step::kNone,
+                 [](FakeFiles& fake) {
+                     fake.noDriveLetters = true;
+                     fake.leadsOutside = true;
+                 },
+                 "old names", "old backup", "it leads outside the game's folder", true},
+        // Without locks a save cannot tell another save's files from leftovers.
+        StepCase{"no_locks", Step::kNone,
+                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kUnsupported; },
+                 "new names", "old names", nullptr, true},
+        StepCase{"another_save_holds_the_folder", Step::kNone,
+                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; }, "old names",
+                 "old backup", "another save of the names in its folder has not ended", true}),
     rosterly::testing::ByLabel());
+
+// Crashes, restarts and saves: "A" was saved last, "Z" is its backup. A save
+// of "B" dies after a number of steps; the program starts again, loads and
+// saves "C". A leftover is removed only when names.dat or names.bak holds
+// its bytes, so the names last saved are never lost.
+
+const std::string kDat = FakeFiles::key("dat/names.dat");
+const std::string kBak = FakeFiles::key("dat/names.bak");
+
+Disk savedAsA()
+{
+    Disk disk;
+    disk.files[kDat] = "A";
+    disk.files[kBak] = "Z";
+    return disk;
+}
+
+// Whether the bytes are in names.dat, names.bak or a replaced file kept
+// under a temporary name: where a save finds them.
+bool keeps(const Disk& disk, const std::string& bytes)
+{
+    return std::any_of(disk.files.begin(), disk.files.end(), [&](const auto& file) {
+        return file.second == bytes
+            && (file.first == kDat || file.first == kBak
+                || isTemporaryFor("dat/names.bak", file.first));
+    });
+}
+
+// What a start loads: names.dat, or the game's own names where it is missing.
+std::string startShows(const Disk& disk)
+{
+    return disk.files.contains(kDat) ? disk.files.at(kDat) : "the game's own";
+}
+
+std::string saveDying(Disk& disk, const char* bytes, int stepsBeforeDying, bool posix)
+{
+    FakeFiles fake(disk);
+    fake.replacesAsPosix = posix;
+    fake.stepsBeforeDying = stepsBeforeDying;
+    try {
+        replaceFile("dat/names.dat", bytes, "dat/names.bak", fake);
+    } catch (const Died&) {}
+    EXPECT_FALSE(disk.locked) << "a dead process holds no lock";
+    return fake.diedBefore;
+}
+
+struct CrashCase {
+    const char* label;
+    bool posix; // how the system replaces (else as ReplaceFileW)
+    int stepsBeforeDying;
+    const char* diedBefore; // the step, for reading the table
+    const char* startShows;
+    const char* backupAfterSavingC;
+    bool restored; // the start put names.dat back
+};
+
+class CrashThenSaveAgain : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashThenSaveAgain, KeepsTheNamesLastSaved)
+{
+    const CrashCase& c = GetParam();
+    Disk disk = savedAsA();
+    FakeFiles dying(disk);
+    dying.replacesAsPosix = c.posix;
+    dying.stepsBeforeDying = c.stepsBeforeDying;
+    try {
+        replaceFile("dat/names.dat", "B", "dat/names.bak", dying);
+    } catch (const Died&) {}
+    EXPECT_TRUE(dying.diedBefore.starts_with(c.diedBefore)) << dying.diedBefore;
+    EXPECT_EQ(dying.died(), *c.diedBefore != '\0');
+    EXPECT_TRUE(keeps(disk, dying.died() ? "A" : "B"));
+
+    FakeFiles restarted(disk);
+    const auto restoredAtStart = restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
+    EXPECT_EQ(startShows(disk), c.startShows);
+    EXPECT_EQ(!restoredAtStart.empty(), c.restored);
+    const SaveReport report = replaceFile("dat/names.dat", "C", "dat/names.bak", restarted);
+
+    EXPECT_TRUE(report.restoredFrom.empty()) << "put back at start already";
+    EXPECT_EQ(disk.files,
+              (std::map<std::string, std::string>{{kDat, "C"}, {kBak, c.backupAfterSavingC}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CrashThenSaveAgain,
+    ::testing::Values(
+        CrashCase{"windows_create", false, 0, "create", "A", "A", false},
+        CrashCase{"windows_write", false, 1, "write", "A", "A", false},
+        CrashCase{"windows_flush", false, 2, "flush", "A", "A", false},
+        CrashCase{"windows_move_away", false, 3, "move the file away", "A", "A", false},
+        CrashCase{"windows_move_in", false, 4, "move the new file in", "A", "A", true},
+        CrashCase{"windows_backup", false, 5, "rename", "B", "B", false},
+        CrashCase{"windows_lives", false, 6, "", "B", "B", false},
+        CrashCase{"posix_link", true, 3, "link the file as the name kept", "A", "A", false},
+        CrashCase{"posix_move_in", true, 4, "move the new file in", "A", "A", false},
+        CrashCase{"posix_backup", true, 5, "rename", "B", "B", false},
+        CrashCase{"posix_lives", true, 6, "", "B", "B", false}),
+    rosterly::testing::ByLabel());
+
+// Two crashes in a row, each after any number of steps, then a save that
+// lives: at every moment the names last saved are where a save finds them.
+class TwoCrashes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
+{
+    for (int first = 0; first <= 6; ++first) {
+        for (int second = 0; second <= 12; ++second) {
+            SCOPED_TRACE("first dies after " + std::to_string(first) + " steps, second after "
+                         + std::to_string(second));
+            Disk disk = savedAsA();
+            const bool firstLived = saveDying(disk, "B", first, GetParam()).empty();
+            const std::string last = firstLived ? "B" : "A";
+            ASSERT_TRUE(keeps(disk, last));
+            FakeFiles dying(disk);
+            dying.replacesAsPosix = GetParam();
+            dying.stepsBeforeDying = second;
+            std::string secondLast = last;
+            try {
+                replaceFile("dat/names.dat", "C", "dat/names.bak", dying);
+                secondLast = "C";
+            } catch (const Died&) {}
+            ASSERT_TRUE(keeps(disk, secondLast));
+
+            FakeFiles restarted(disk);
+            replaceFile("dat/names.dat", "D", "dat/names.bak", restarted);
+            EXPECT_EQ(disk.files.at(kDat), "D");
+            EXPECT_EQ(disk.files.size(), 2u) << "no leftover stays";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, TwoCrashes, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "posix" : "windows"; });
+
+// A second save (another copy of the program, a double click) between each
+// two steps of a save: it waits its turn and, the first not ending, refuses
+// and changes nothing; the first save ends as if alone.
+class SecondSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(SecondSave, BetweenTwoStepsChangesNothing)
+{
+    Disk disk = savedAsA();
+    disk.files[FakeFiles::key("dat/names.bak.rosterly-Crash1")] = "A";
+    FakeFiles first(disk);
+    std::string secondSaid;
+    first.between(GetParam(), [&] {
+        const auto before = disk.files;
+        FakeFiles second(disk);
+        try {
+            replaceFile("dat/names.dat", "C", "dat/names.bak", second);
+        } catch (const std::exception& refused) {
+            secondSaid = refused.what();
+        }
+        EXPECT_EQ(disk.files, before);
+    });
+
+    replaceFile("dat/names.dat", "B", "dat/names.bak", first);
+
+    EXPECT_EQ(secondSaid, "another save of the names in its folder has not ended");
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{kDat, "B"}, {kBak, "A"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 7));
 
 } // namespace
 } // namespace rosterly

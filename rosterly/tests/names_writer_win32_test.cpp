@@ -178,12 +178,13 @@ TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
-TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesAnotherSaveHolds)
+TEST_F(ReplacingAFile, RemovesWhatACrashLeftButNotFilesAnotherProgramHoldsOrOthers)
 {
     std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
     writeFile("dat/names.dat.rosterly-Ab12Cd", "left by a crash");
-    writeFile("dat/names.bak.rosterly-Ef34Gh", "left by a crash");
-    writeFile("dat/names.dat.rosterly-InUse1", "being written");
+    writeFile("dat/names.bak.rosterly-Ef34Gh", "old names");
+    writeFile("dat/names.dat.rosterly-InUse1", "held");
     writeFile("dat/names.dat.backup", "the player's own");
     {
         const Held inUse("dat/names.dat.rosterly-InUse1");
@@ -193,9 +194,26 @@ TEST_F(ReplacingAFile, RemovesTemporaryFilesACrashLeftButNotOnesAnotherSaveHolds
     }
 
     EXPECT_EQ(readFile(m_target), "new");
-    EXPECT_EQ(
-        listDirectory("dat"),
-        (std::vector<std::string>{"names.dat", "names.dat.backup", "names.dat.rosterly-InUse1"}));
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("dat"),
+              (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup",
+                                        "names.dat.rosterly-InUse1"}));
+}
+
+// MoveFileExW refuses to replace a read-only file; the backup is ours, and
+// replaced as on POSIX.
+TEST_F(ReplacingAFile, ReplacesAReadOnlyBackup)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    ASSERT_TRUE(::SetFileAttributesW(m_backup.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    replaceFile(m_target, "new names", m_backup);
+
+    EXPECT_EQ(readFile(m_target), "new names");
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
 TEST_F(ReplacingAFile, OverAFileAnotherProgramHoldsFailsWithErrorNumber32AndKeepsIt)
