@@ -4,12 +4,16 @@
 #     install-deps.sh          everything the tests need
 #     install-deps.sh --run    only what building and showing Rosterly needs
 #     install-deps.sh --ags-engine   only what building the AGS engine needs
+#     install-deps.sh --ags-engine-windows   only what building AGS's Windows
+#                              engines needs: MinGW-w64 and the sources of
+#                              their libraries (Debian's source packages,
+#                              in ~/.cache/halvercourt/debian-source)
 # Changes only what is missing, so a second run does nothing and is quick;
 # says in one line what it changed.
 set -euo pipefail
 
 run_only=false
-[[ ${1:-} != --run && ${1:-} != --ags-engine ]] || run_only=true
+[[ ${1:-} != --run && ${1:-} != --ags-engine* ]] || run_only=true
 
 # The AGS engine the plug-in's tests run in (scripts/ags-engine).
 ags_engine=(cmake ninja-build g++ xz-utils libsdl2-dev libogg-dev libvorbis-dev libtheora-dev)
@@ -19,8 +23,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   xvfb xauth xdotool imagemagick fontconfig fonts-dejavu-core fonts-dejavu-extra
 )
+# AGS's Windows engines, cross-built with MinGW-w64; the libraries they link
+# statically are built from the sources below.
+ags_engine_windows=(cmake ninja-build xz-utils g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
+ags_engine_sources=(libsdl2 libogg libvorbis libtheora)
 if [[ ${1:-} == --ags-engine ]]; then
   packages=("${ags_engine[@]}")
+elif [[ ${1:-} == --ags-engine-windows ]]; then
+  packages=("${ags_engine_windows[@]}")
 elif ! $run_only; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
@@ -34,6 +45,7 @@ elif ! $run_only; then
     # compiled for the Web engine (Debian's Emscripten, run with Node.js).
     g++-11 clang-13 emscripten
     "${ags_engine[@]}"
+    "${ags_engine_windows[@]}"
   )
 fi
 
@@ -82,6 +94,50 @@ mapfile -t absent < <(missing "${packages[@]}")
 if ((${#absent[@]} > 0)); then
   echo "install-deps: installing ${#absent[@]} packages (usually a few minutes)..."
   install "${absent[@]}"
+fi
+
+# The sources of the Windows engines' libraries, from Debian's source packages
+# of the versions this machine's archive has: a deb-src entry beside the
+# machine's own deb entries (same archives, suites and components), then
+# `apt-get source --download-only`, once, into the cache. The engine build
+# unpacks the upstream archives (*.orig.tar.*) itself.
+debian_sources=${XDG_CACHE_HOME:-$HOME/.cache}/halvercourt/debian-source
+fetch_ags_engine_sources() {
+  local package fetch=() list=/etc/apt/sources.list.d/halvercourt-deb-src.sources log tmp
+  for package in "${ags_engine_sources[@]}"; do
+    compgen -G "$debian_sources/${package}_*.dsc" >/dev/null || fetch+=("$package")
+  done
+  ((${#fetch[@]} > 0)) || return 0
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources &&
+    ! grep -qs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
+    changes+=("added $list")
+    updated=false
+  fi
+  log=$(mktemp)
+  if ! { $updated || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "install-deps: apt-get update failed; full log in $log" >&2
+    exit 1
+  fi
+  updated=true
+  # Into a folder of its own first, so that one cut short leaves nothing.
+  mkdir -p "$debian_sources"
+  tmp=$(mktemp -d "$debian_sources/.fetch-XXXXXX")
+  if ! (cd "$tmp" && apt-get source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    rm -rf "$tmp"
+    echo "install-deps: apt-get source failed; full log in $log" >&2
+    exit 1
+  fi
+  # The .dsc last: it is what says a package is here.
+  find "$tmp" -maxdepth 1 -type f ! -name '*.dsc' -exec mv -t "$debian_sources" {} +
+  find "$tmp" -maxdepth 1 -type f -name '*.dsc' -exec mv -t "$debian_sources" {} +
+  rm -rf "$tmp" "$log"
+  changes+=("fetched the sources of ${fetch[*]}")
+}
+if [[ ${1:-} == --ags-engine-windows ]] || ! $run_only; then
+  fetch_ags_engine_sources
 fi
 
 # Where the kernel cannot start 32-bit x86 programs itself, binfmt_misc hands

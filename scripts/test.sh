@@ -20,6 +20,7 @@ skip_reasons=()
 # The run's own logs and reports, removed however it ends.
 tmp=$(mktemp -d)
 prefix_pid=
+windows_engine_pid=
 
 # On any end, Ctrl-C and errors among them: the 32-bit prefix's preparation
 # (in a process group of its own, with the Wine programs it started, so that
@@ -31,6 +32,11 @@ cleanup() {
     echo "stopping the 32-bit Wine prefix's preparation" >&2
     kill -TERM -- "-$prefix_pid" 2>/dev/null || true
     wait "$prefix_pid" 2>/dev/null || true
+  fi
+  if [[ -n $windows_engine_pid ]] && kill -0 "$windows_engine_pid" 2>/dev/null; then
+    echo "stopping the Windows engine's build" >&2
+    kill -TERM -- "-$windows_engine_pid" 2>/dev/null || true
+    wait "$windows_engine_pid" 2>/dev/null || true
   fi
   rm -rf "$tmp"
 }
@@ -118,7 +124,13 @@ run_check() {
 
 # build <preset>: configures and builds it; a failure counts as a failed test.
 build() {
-  if cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; then
+  local options=()
+  if [[ $1 == windows-x86 && $windows_engine == 0 ]]; then
+    options=(-DHALVERCOURT_WINDOWS_ENGINE_TEST=OFF)
+  elif [[ $1 == windows-x86 ]]; then
+    options=(-DHALVERCOURT_WINDOWS_ENGINE_TEST=ON)
+  fi
+  if cmake --preset "$1" "${options[@]}" >/dev/null && cmake --build --preset "$1" -j "$jobs"; then
     return 0
   fi
   echo "build failed for preset $1: its tests do not run" >&2
@@ -170,6 +182,45 @@ prefix_collect() {
   return "$prefix_status"
 }
 
+# On request (HALVERCOURT_WINDOWS_ENGINE=1), the DLL's test in AGS's 32-bit
+# Windows engine (the windows-x86 preset's dialwork_engine_windows): its
+# first build and its runs under Wine through qemu do not fit the hour. The
+# engine is built beside the stages before that test, at the lowest
+# priority: it takes only the processor time they leave (the Wine prefix's
+# preparation and the stages that wait on qemu leave one core mostly idle).
+# The test waits for it (scripts/ags-engine's builds take turns), and
+# windows_engine_collect adds its time and counts it, once.
+windows_engine_start() {
+  windows_engine_began=$(date +%s)
+  # shellcheck disable=SC2016 # expanded by the job's own shell
+  HALVERCOURT_AGS_PLATFORM=windows-x86 setsid nice -n 19 bash -c 'scripts/ags-engine --build >"$1/windows-engine.log" 2>&1
+    status=$?
+    date +%s >"$1/windows-engine.end"
+    exit "$status"' windows-engine "$tmp" &
+  windows_engine_pid=$!
+}
+windows_engine_collect() {
+  [[ -n $windows_engine_pid ]] || return 0
+  local status=0 ended log=$tmp/windows-engine.log
+  wait "$windows_engine_pid" || status=$?
+  windows_engine_pid=
+  ended=$(cat "$tmp/windows-engine.end" 2>/dev/null || date +%s)
+  stage_times+=("$(printf '%-24s %6d s (beside the stages)' "windows engine:" $((ended - windows_engine_began)))")
+  cat "$log"
+  case $status in
+    0) passed=$((passed + 1)) ;;
+    77)
+      skipped=$((skipped + 1))
+      skip_reasons+=("windows engine: $(grep -m1 '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //')")
+      ;;
+    *)
+      echo "AGS's Windows engine did not build" >&2
+      failed=$((failed + 1))
+      ;;
+  esac
+}
+windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-0}
+
 echo "=== install"
 if ! timed install scripts/install-deps.sh; then
   echo "installing the packages failed" >&2
@@ -177,6 +228,9 @@ if ! timed install scripts/install-deps.sh; then
 fi
 
 prefix_start
+if [[ $windows_engine != 0 ]]; then
+  windows_engine_start
+fi
 
 echo "=== style"
 run_check format scripts/check-style.sh format
@@ -203,12 +257,14 @@ for preset in "${presets[@]}"; do
       ;;
   esac
   timed "$preset tests" run_tests "$preset"
+  [[ $preset != windows-x86 ]] || windows_engine_collect
   if [[ $preset == default ]]; then
     echo "=== clang-tidy (default build, about 5 minutes)"
     timed clang-tidy run_check tidy scripts/check-style.sh tidy build/default
   fi
 done
 prefix_collect || true
+windows_engine_collect
 
 # Dialwork's core and entry points built by the oldest compilers it supports.
 dialwork_oldest_compilers() {

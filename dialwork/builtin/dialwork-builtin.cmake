@@ -53,21 +53,40 @@ function(dialwork_exact_fp_options variable)
   set(${variable} "${options}" PARENT_SCOPE)
 endfunction()
 
+# dialwork_add_builtin(<target>): compiles Dialwork into the engine program
+# <target>, once per program (AGS links the engine into more than one program
+# on some systems, such as an app bundle on macOS); Dialwork's objects get a
+# library of their own for each.
 function(dialwork_add_builtin target)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "dialwork_add_builtin(${target}): there is no target ${target}")
+  endif()
+  get_target_property(already ${target} DIALWORK_BUILTIN)
+  if(already)
+    message(FATAL_ERROR "dialwork_add_builtin(${target}): Dialwork is already built into ${target}")
+  endif()
+  string(MAKE_C_IDENTIFIER "dialwork_builtin_${target}" library)
+  set(base ${library})
+  set(n 1)
+  while(TARGET ${library})
+    math(EXPR n "${n} + 1")
+    set(library ${base}_${n})
+  endwhile()
   set(dir "${DIALWORK_BUILTIN_SOURCE_DIR}")
-  add_library(dialwork_builtin OBJECT
+  add_library(${library} OBJECT
     "${DIALWORK_BUILTIN_DIR}/dialwork_builtin.cpp" "${dir}/plugin.cpp" "${dir}/clock_hands.cpp"
     "${dir}/exact_trig.cpp" "${dir}/x87_precision.cpp" "${dir}/properties_notice_stderr.cpp")
-  target_include_directories(dialwork_builtin PRIVATE "${dir}")
+  target_include_directories(${library} PRIVATE "${dir}")
   # The entry points stay in a namespace of their own, and the precision is
   # set when the engine starts Dialwork, not at the engine's own start.
-  target_compile_definitions(dialwork_builtin PRIVATE DIALWORK_BUILTIN)
+  target_compile_definitions(${library} PRIVATE DIALWORK_BUILTIN)
   # The engine's headers and definitions, for the built-in plug-in record; an
   # object library links nothing itself.
-  target_link_libraries(dialwork_builtin PRIVATE engine)
-  set_target_properties(dialwork_builtin PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+  target_link_libraries(${library} PRIVATE engine)
+  set_target_properties(${library} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS OFF)
   dialwork_exact_fp_options(options)
-  target_compile_options(dialwork_builtin PRIVATE ${options})
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:dialwork_builtin>)
+  target_compile_options(${library} PRIVATE ${options})
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
+  set_target_properties(${target} PROPERTIES DIALWORK_BUILTIN ${library})
 endfunction()

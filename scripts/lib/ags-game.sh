@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # What the real-engine tests share: the engine and game tools from
 # scripts/ags-engine, a test game made and packed as the editor would, the
-# engine run without a display, and the check that a game wrote all its
-# results. Sourced by dialwork/tests/engine/run_engine_test.sh,
-# run_module_engine_test.sh, run_control_word_test.sh and
-# packaging/compile_example.sh.
+# engine run without a display, the check that a game wrote all its results
+# and the comparisons of the probe game's and the module game's results.
+# Sourced by dialwork/tests/engine/run_engine_test.sh,
+# run_windows_engine_test.sh, run_module_engine_test.sh,
+# run_control_word_test.sh and packaging/compile_example.sh.
 
 ags_game_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -20,8 +21,15 @@ ags_game_timeout=600
 # $ags_bin to their folder, which is never changed once made, and $ags_source
 # to the AGS source they were built from. Where there is no AGS source (77,
 # skipped) or the build fails, exits with ags-engine's status: it has said why.
+# The folder is held (a shared lock on its made-from file, until the test
+# ends) so that a build of another checkout does not prune it meanwhile.
+# HALVERCOURT_AGS_PLATFORM=windows-x86 (or windows-x64) gives the Windows
+# engine's folder instead.
 ags_build() {
   ags_bin=$("$ags_game_scripts/ags-engine" --bin) || exit
+  local lock
+  exec {lock}<"$ags_bin/made-from"
+  flock -s "$lock"
   # shellcheck disable=SC2034 # for the scripts that source this
   ags_source=$(dirname "$ags_bin")/source
 }
@@ -93,4 +101,63 @@ ags_results_complete() {
   echo "FAILED ($(basename "$dir")): the game did not write all its results; the end of the engine's log:"
   tail -n 20 "$dir/engine.log"
   return 1
+}
+
+# ags_compare_results <expected> <results> <name>: compares the probe game's
+# results (value and sign per line, then "end") with the expected lines
+# (value, sign, call); prints one line of counts, and the first differences.
+# Fails if any result differs or is missing.
+ags_compare_results() {
+  local expected=$1 results=$2 name=$3 total report
+  total=$(wc -l <"$expected")
+  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' -v total="$total" '
+    {
+      split($1, want, " ")
+      call = $1
+      sub(/^[^ ]+ [^ ]+ /, "", call)
+      if (want[1] < 0) negative++
+      if (want[1] == 0) zero++
+      if ($2 == want[1] " " want[2]) {
+        matched++
+      } else {
+        differ++
+        if (differ <= 8) printf "  %s: the script got \"%s\" (value, sign), expected \"%s %s\"\n", call, $2, want[1], want[2]
+      }
+    }
+    END {
+      if (NR != total) printf "  %d results for %d calls\n", NR, total
+      printf "%d of %d results match, %d differ (of the results, %d are negative and %d zero)\n", matched, total, differ, negative, zero
+    }')
+  echo "$name: ${report##*$'\n'}"
+  if ! grep -q "^$total of $total results match" <<<"${report##*$'\n'}"; then
+    grep -v "results match" <<<"$report" || true
+    return 1
+  fi
+}
+
+# ags_module_results <name> <module.txt>: the script module game's results:
+# prints how many calls it compared between the plug-in and the module, the
+# differences, and each one's cost per call. Fails on any difference, or if
+# it compared none.
+ags_module_results() {
+  local name=$1 results=$2 line checked differences per_plugin per_module ratio net_ratio
+  tr -d '\r' <"$results" | grep '^difference:' | head -n 20 || true
+  line=$(tr -d '\r' <"$results" | awk '
+    $1 == "checked" { checked = $2 }
+    $1 == "differences" { differences = $2 }
+    $1 == "rounds-none" { none = $2 }
+    $1 == "rounds-plugin" { plugin = $2 }
+    $1 == "rounds-module" { module = $2 }
+    END {
+      # Each round is eight calls in 2 s; the loop costs what a round of kind
+      # 0 (no calls) costs, taken off both.
+      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
+      printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
+        perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
+    }')
+  read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
+  echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
+  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
+    "the calls alone: module/plug-in = $net_ratio"
+  ((checked != 0 && differences == 0))
 }

@@ -8,6 +8,12 @@
 
 #include "ags_host.h"
 
+#ifdef _WIN32
+#define DIALWORK_SPY_EXPORT __declspec(dllexport)
+#else
+#define DIALWORK_SPY_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 std::intptr_t x87ControlWord()
@@ -25,12 +31,12 @@ std::intptr_t x87ControlWord()
 
 extern "C" {
 
-__attribute__((visibility("default"))) int AGS_PluginV2()
+DIALWORK_SPY_EXPORT int AGS_PluginV2()
 {
     return 1;
 }
 
-__attribute__((visibility("default"))) void AGS_EngineStartup(dialwork::AgsEngine* engine)
+DIALWORK_SPY_EXPORT void AGS_EngineStartup(dialwork::AgsEngine* engine)
 {
     engine->registerScriptFunction("X87ControlWord", reinterpret_cast<void*>(&x87ControlWord));
 }

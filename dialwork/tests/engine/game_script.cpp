@@ -1,6 +1,9 @@
 // Writes the test game's global script, the script header the editor gets
 // from the built plug-in, and the results the game must write:
 //     dialwork_engine_game_script <plug-in> <output folder>
+// Built with DIALWORK_GAME_SCRIPT_TABLES_ONLY (for the Windows engine's test,
+// by the build machine's own compiler), it loads no plug-in and writes no
+// header: its first argument is then "-".
 // The script calls every function of our known-time and wide-range tables as
 // a game would and writes one line per call to $SAVEGAMEDIR$/results.txt:
 // the result, then -1, 0 or 1 as the script's own comparisons with 0 find it.
@@ -17,9 +20,11 @@
 #include <vector>
 
 #include "clock_hands_cases.h"
+#include "wide_range_cases.h"
+#ifndef DIALWORK_GAME_SCRIPT_TABLES_ONLY
 #include "fake_host.h"
 #include "plugin_loader.h"
-#include "wide_range_cases.h"
+#endif
 
 namespace {
 
@@ -74,6 +79,7 @@ int main(int argc, char** argv)
         const std::filesystem::path out(argv[2]);
         std::filesystem::create_directories(out);
 
+#ifndef DIALWORK_GAME_SCRIPT_TABLES_ONLY
         // The header as the editor gets it: from the plug-in's start-up.
         const dialwork::EntryPoints& plugin = dialwork::loadEntryPoints(argv[1]);
         dialwork::testing::RecordingEditor editor(1);
@@ -82,6 +88,7 @@ int main(int argc, char** argv)
         }
         writeFile(out / "agsdialwork.ash", editor.calls.front().text);
         plugin.editorShutdown();
+#endif
 
         std::vector<ClockCase> cases(std::begin(dialwork::testing::kClockCases),
                                      std::end(dialwork::testing::kClockCases));

@@ -51,7 +51,6 @@ work=$(realpath "$work")
 ags_make_game "$bin" "$agf" "$generated/GlobalScript.asc" "$work/dialtest.ags" "$generated/agsdialwork.ash"
 
 expected=$generated/expected.txt
-total=$(wc -l <"$expected")
 failures=0
 
 # run_game <name> <folder to start in> <command>...: runs the engine in
@@ -85,30 +84,7 @@ compare() {
     failures=$((failures + 1))
     return
   fi
-  local report
-  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' -v total="$total" '
-    {
-      split($1, want, " ")
-      call = $1
-      sub(/^[^ ]+ [^ ]+ /, "", call)
-      if (want[1] < 0) negative++
-      if (want[1] == 0) zero++
-      if ($2 == want[1] " " want[2]) {
-        matched++
-      } else {
-        differ++
-        if (differ <= 8) printf "  %s: the script got \"%s\" (value, sign), expected \"%s %s\"\n", call, $2, want[1], want[2]
-      }
-    }
-    END {
-      if (NR != total) printf "  %d results for %d calls\n", NR, total
-      printf "%d of %d results match, %d differ (of the results, %d are negative and %d zero)\n", matched, total, differ, negative, zero
-    }')
-  echo "$name: ${report##*$'\n'}"
-  if ! grep -q "^$total of $total results match" <<<"${report##*$'\n'}"; then
-    grep -v "results match" <<<"$report" || true
-    failures=$((failures + 1))
-  fi
+  ags_compare_results "$expected" "$results" "$name" || failures=$((failures + 1))
 }
 
 # The layout the editor's Linux build target makes: the engines in data/ags32

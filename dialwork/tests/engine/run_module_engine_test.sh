@@ -57,28 +57,7 @@ check_module() {
     failures=$((failures + 1))
     return
   fi
-  tr -d '\r' <"$results" | grep '^difference:' | head -n 20 || true
-  local line
-  line=$(tr -d '\r' <"$results" | awk '
-    $1 == "checked" { checked = $2 }
-    $1 == "differences" { differences = $2 }
-    $1 == "rounds-none" { none = $2 }
-    $1 == "rounds-plugin" { plugin = $2 }
-    $1 == "rounds-module" { module = $2 }
-    END {
-      # Each round is eight calls in 2 s; the loop costs what a round of kind
-      # 0 (no calls) costs, taken off both.
-      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
-      printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
-        perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
-    }')
-  read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
-  echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
-  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
-    "the calls alone: module/plug-in = $net_ratio"
-  if ((checked == 0 || differences != 0)); then
-    failures=$((failures + 1))
-  fi
+  ags_module_results "$name" "$results" || failures=$((failures + 1))
 }
 
 # The module game, with the plug-in beside it.
