@@ -182,10 +182,9 @@ prefix_collect() {
   return "$prefix_status"
 }
 
-# On request (HALVERCOURT_WINDOWS_ENGINE=1), the DLL's test in AGS's 32-bit
-# Windows engine (the windows-x86 preset's dialwork_engine_windows): its
-# first build and its runs under Wine through qemu do not fit the hour. The
-# engine is built beside the stages before that test, at the lowest
+# The DLL's test in AGS's 32-bit Windows engine, the one the editor ships
+# (the windows-x86 preset's dialwork_engine_windows); HALVERCOURT_WINDOWS_ENGINE=0
+# leaves it out. The engine is built beside the stages before that test, at the lowest
 # priority: it takes only the processor time they leave (the Wine prefix's
 # preparation and the stages that wait on qemu leave one core mostly idle).
 # The test waits for it (scripts/ags-engine's builds take turns), and
@@ -219,7 +218,7 @@ windows_engine_collect() {
       ;;
   esac
 }
-windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-0}
+windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
 echo "=== install"
 if ! timed install scripts/install-deps.sh; then
