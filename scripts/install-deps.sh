@@ -65,15 +65,21 @@ missing() {
 # install <package>...: installs the packages quietly, waiting for another
 # apt to finish; on failure shows the end of the log and exits.
 updated=false
-install() {
-  local log
-  log=$(mktemp)
-  if ! { $updated || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq; } >"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "install-deps: apt-get update failed; full log in $log" >&2
+# update_once <log>: reads the package lists, once a run (again after a new
+# source of packages is added); on failure shows the end of the log and exits.
+update_once() {
+  $updated && return 0
+  if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq >"$1" 2>&1; then
+    tail -n 40 "$1" >&2
+    echo "install-deps: apt-get update failed; full log in $1" >&2
     exit 1
   fi
   updated=true
+}
+install() {
+  local log
+  log=$(mktemp)
+  update_once "$log"
   if ! { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
            --no-install-recommends "$@"; } >"$log" 2>&1; then
     tail -n 40 "$log" >&2
@@ -115,12 +121,7 @@ fetch_ags_engine_sources() {
     updated=false
   fi
   log=$(mktemp)
-  if ! { $updated || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq; } >"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "install-deps: apt-get update failed; full log in $log" >&2
-    exit 1
-  fi
-  updated=true
+  update_once "$log"
   # Into a folder of its own first, so that one cut short leaves nothing.
   mkdir -p "$debian_sources"
   tmp=$(mktemp -d "$debian_sources/.fetch-XXXXXX")
