@@ -144,14 +144,21 @@ ags_engine() {
   local log=$tmp/ags-engine.log status
   scripts/ags-engine --build 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
-  case $status in
+  count_engine_build "ags engine" "the real AGS engine" "$status" "$log"
+}
+
+# count_engine_build <name> <what> <status> <log>: counts a scripts/ags-engine
+# build as one test: passed, skipped (77, with the reason from its log) or
+# failed.
+count_engine_build() {
+  case $3 in
     0) passed=$((passed + 1)) ;;
     77)
       skipped=$((skipped + 1))
-      skip_reasons+=("ags engine: $(grep -m1 '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //')")
+      skip_reasons+=("$1: $(grep -m1 '^SKIPPED: ' "$4" | sed 's/^SKIPPED: //')")
       ;;
     *)
-      echo "the real AGS engine did not build" >&2
+      echo "$2 did not build" >&2
       failed=$((failed + 1))
       ;;
   esac
@@ -206,17 +213,7 @@ windows_engine_collect() {
   ended=$(cat "$tmp/windows-engine.end" 2>/dev/null || date +%s)
   stage_times+=("$(printf '%-24s %6d s (beside the stages)' "windows engine:" $((ended - windows_engine_began)))")
   cat "$log"
-  case $status in
-    0) passed=$((passed + 1)) ;;
-    77)
-      skipped=$((skipped + 1))
-      skip_reasons+=("windows engine: $(grep -m1 '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //')")
-      ;;
-    *)
-      echo "AGS's Windows engine did not build" >&2
-      failed=$((failed + 1))
-      ;;
-  esac
+  count_engine_build "windows engine" "AGS's Windows engine" "$status" "$log"
 }
 windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
