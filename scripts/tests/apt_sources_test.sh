@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The deb-src entries scripts/install-deps.sh fetches Debian's source packages
+# with (scripts/lib/apt-sources.sh), made from the machine's sources in each
+# layout a Debian 12 machine may have: the one-line sources.list with and
+# without deb-src lines, deb822 .sources without deb-src, and deb822 beside
+# third-party archives. Each layout is a made-up /etc/apt in a temporary
+# folder, with apt's lists of a mirror's release; what is written must be
+# exactly what is expected. Prints each case's outcome; exits 1 if any is
+# wrong.
+set -euo pipefail
+
+scripts=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib/apt-sources.sh
+source "$scripts/lib/apt-sources.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# apt's lists after an update: a Debian mirror not on debian.org, and a
+# third-party archive under a path named debian (as Docker's is).
+lists=$work/lists
+mkdir -p "$lists"
+printf 'Origin: Debian\nLabel: Debian\nSuite: stable\n' >"$lists/mirror.example.net_debian_dists_bookworm_InRelease"
+printf 'Origin: Docker\nLabel: Docker CE\n' >"$lists/download.docker.com_linux_debian_dists_bookworm_InRelease"
+
+key='/usr/share/keyrings/debian-archive-keyring.gpg'
+
+# Each layout: its files (name, then content, as <layout>/<name>), then what
+# our sources.list and our debian-src.sources must hold.
+layout() { mkdir -p "$work/$1/etc/sources.list.d"; }
+file() { printf '%s' "$3" >"$work/$1/etc/$2"; }
+expect() {
+  printf '%s' "$2" >"$work/$1/want.list"
+  printf '%s' "$3" >"$work/$1/want.sources"
+}
+
+layout one-line-with-deb-src
+file one-line-with-deb-src sources.list "# bookworm, as the installer wrote it
+deb [signed-by=$key] http://deb.debian.org/debian bookworm main contrib
+deb-src [signed-by=$key] http://deb.debian.org/debian bookworm main contrib
+
+deb http://security.debian.org/debian-security bookworm-security main # security
+deb-src http://security.debian.org/debian-security bookworm-security main
+#deb http://deb.debian.org/debian bookworm-backports main
+deb http://deb.debian.org/debian bookworm-updates main
+deb http://deb.debian.org/debian bookworm-updates main
+"
+expect one-line-with-deb-src "deb-src [signed-by=$key] http://deb.debian.org/debian bookworm main contrib
+deb-src http://security.debian.org/debian-security bookworm-security main
+deb-src http://deb.debian.org/debian bookworm-updates main
+" ""
+
+layout one-line-without-deb-src
+file one-line-without-deb-src sources.list "deb http://mirror.example.net/debian/ bookworm main non-free-firmware
+	deb	[ arch=amd64,i386 trusted=no ]	http://deb.debian.org/debian-security/  bookworm-security   main
+"
+file one-line-without-deb-src sources.list.d/docker.list "deb [arch=amd64 signed-by=/etc/apt/keyrings/docker.gpg] https://download.docker.com/linux/debian bookworm stable
+"
+file one-line-without-deb-src sources.list.d/google.list.disabled "deb http://deb.debian.org/debian sid main
+"
+expect one-line-without-deb-src "deb-src http://mirror.example.net/debian/ bookworm main non-free-firmware
+deb-src [ arch=amd64,i386 trusted=no ] http://deb.debian.org/debian-security/ bookworm-security main
+" ""
+
+layout deb822-without-deb-src
+file deb822-without-deb-src sources.list.d/debian.sources "Types: deb
+# http://snapshot.debian.org/archive/debian/20250520T000000Z
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: $key
+
+Types: deb
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: $key
+
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Enabled: no
+"
+expect deb822-without-deb-src "" "Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: $key
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: $key
+"
+
+layout deb822-and-third-party
+file deb822-and-third-party sources.list.d/debian.sources "types: deb deb-src
+URIs: https://mirror.example.net/debian https://download.docker.com/linux/debian
+Suites: bookworm
+Components: main
+Signed-By:
+ -----BEGIN PGP PUBLIC KEY BLOCK-----
+ .
+ mDMEZ0xXexample
+ -----END PGP PUBLIC KEY BLOCK-----
+"
+file deb822-and-third-party sources.list.d/nodesource.sources "Types: deb
+URIs: https://deb.nodesource.com/node_20.x
+Suites: nodistro
+Components: main
+Signed-By: /usr/share/keyrings/nodesource.gpg
+"
+file deb822-and-third-party sources.list.d/flat.list "deb [trusted=yes] file:/srv/local-packages ./
+"
+file deb822-and-third-party sources.list.d/nodesource.sources.disabled-by-farm "Types: deb
+URIs: http://deb.debian.org/debian
+Suites: sid
+Components: main
+"
+expect deb822-and-third-party "" "Types: deb-src
+URIs: https://mirror.example.net/debian
+Suites: bookworm
+Components: main
+Signed-By:
+ -----BEGIN PGP PUBLIC KEY BLOCK-----
+ .
+ mDMEZ0xXexample
+ -----END PGP PUBLIC KEY BLOCK-----
+"
+
+# Only third-party archives: no entries, and the caller is told.
+layout third-party-only
+file third-party-only sources.list.d/nodesource.sources "Types: deb
+URIs: https://deb.nodesource.com/node_20.x
+Suites: nodistro
+Components: main
+"
+expect third-party-only "" ""
+
+# checksums: the made-up /etc/apt folders' files and their checksums.
+checksums() { (cd "$work" && find ./*/etc -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+before=$(checksums)
+
+failures=0
+layouts=0
+for dir in "$work"/*/etc; do
+  name=$(basename "$(dirname "$dir")")
+  layouts=$((layouts + 1))
+  status=0
+  apt_deb_src_config "$dir/sources.list" "$dir/sources.list.d" "$lists" "$work/$name/ours" || status=$?
+  want_status=0
+  [[ -s $work/$name/want.list || -s $work/$name/want.sources ]] || want_status=1
+  if ! diff -u "$work/$name/want.list" "$work/$name/ours/sources.list" >"$work/$name.diff" ||
+    ! diff -u "$work/$name/want.sources" "$work/$name/ours/sources.list.d/debian-src.sources" >>"$work/$name.diff"; then
+    echo "FAILED ($name): not the entries expected:"
+    sed 's/^/    /' "$work/$name.diff"
+    failures=$((failures + 1))
+  elif ((status != want_status)); then
+    echo "FAILED ($name): status $status, expected $want_status"
+    failures=$((failures + 1))
+  elif ((status == 0)); then
+    echo "$name: $(grep -c . "$work/$name/ours/sources.list" || true) lines, $(grep -c '^Types:' "$work/$name/ours/sources.list.d/debian-src.sources" || true) stanzas"
+  else
+    echo "$name: no Debian archive, said so"
+  fi
+done
+
+# The machine's own files are read, never written.
+if [[ $(checksums) != "$before" ]]; then
+  echo "FAILED: a file of the made-up /etc/apt was written"
+  failures=$((failures + 1))
+fi
+
+if ((layouts != 5)); then
+  echo "FAILED: $layouts layouts ran, expected 5"
+  failures=$((failures + 1))
+fi
+if ((failures > 0)); then
+  echo "FAILED: $failures cases"
+  exit 1
+fi
+echo "passed: deb-src entries made from Debian's archives in every layout"
