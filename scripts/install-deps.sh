@@ -8,8 +8,12 @@
 #                              engines needs: MinGW-w64 and the sources of
 #                              their libraries (Debian's source packages,
 #                              in ~/.cache/halvercourt/debian-source)
-# Changes only what is missing, so a second run does nothing and is quick;
-# says in one line what it changed.
+# Changes only what is missing, so a second run does nothing and is quick.
+# Says each change to the system on a line of its own before making it, and
+# ends with one line of all it changed. Never changes anything under
+# /etc/apt: the source packages are fetched with apt files of our own, in
+# ~/.cache/halvercourt/apt. HALVERCOURT_WINDOWS_ENGINE=0 leaves them out of
+# the full install.
 set -euo pipefail
 
 run_only=false
@@ -53,6 +57,13 @@ sudo=()
 ((EUID == 0)) || sudo=(sudo)
 changes=()
 
+# change <what>: says a change to the system before it is made, and notes it
+# for the last line.
+change() {
+  echo "install-deps: $1"
+  changes+=("$1")
+}
+
 # missing <package>...: prints those of the packages that are not installed.
 missing() {
   local p status
@@ -65,8 +76,8 @@ missing() {
 # install <package>...: installs the packages quietly, waiting for another
 # apt to finish; on failure shows the end of the log and exits.
 updated=false
-# update_once <log>: reads the package lists, once a run (again after a new
-# source of packages is added); on failure shows the end of the log and exits.
+# update_once <log>: reads the package lists, once a run; on failure shows the
+# end of the log and exits.
 update_once() {
   $updated && return 0
   if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq >"$1" 2>&1; then
@@ -79,6 +90,7 @@ update_once() {
 install() {
   local log
   log=$(mktemp)
+  change "installing $* (usually a few minutes)"
   update_once "$log"
   if ! { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
            --no-install-recommends "$@"; } >"$log" 2>&1; then
@@ -87,57 +99,145 @@ install() {
     exit 1
   fi
   rm -f "$log"
-  changes+=("installed $*")
 }
 
 # wine32 comes from Debian's i386 architecture.
 if ! $run_only && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  change "adding Debian's i386 architecture (dpkg --add-architecture i386)"
   "${sudo[@]}" dpkg --add-architecture i386
-  changes+=("added the i386 architecture")
 fi
 
 mapfile -t absent < <(missing "${packages[@]}")
-if ((${#absent[@]} > 0)); then
-  echo "install-deps: installing ${#absent[@]} packages (usually a few minutes)..."
-  install "${absent[@]}"
-fi
+((${#absent[@]} == 0)) || install "${absent[@]}"
 
 # The sources of the Windows engines' libraries, from Debian's source packages
-# of the versions this machine's archive has: a deb-src entry beside the
-# machine's own deb entries (same archives, suites and components), then
-# `apt-get source --download-only`, once, into the cache. The engine build
-# unpacks the upstream archives (*.orig.tar.*) itself.
-debian_sources=${XDG_CACHE_HOME:-$HOME/.cache}/halvercourt/debian-source
-fetch_ags_engine_sources() {
-  local package fetch=() list=/etc/apt/sources.list.d/halvercourt-deb-src.sources log tmp
+# of the versions this machine's archive has, fetched once into the cache with
+# `apt-get source --download-only`; the engine build unpacks the upstream
+# archives (*.orig.tar.*) itself. apt reads a configuration of our own in
+# $apt_dir: deb-src entries made from the machine's deb entries for Debian's
+# archives (same archives, suites, components and options;
+# scripts/lib/apt-sources.sh), and lists and archives of its own, so that the
+# machine's sources, lists and every later apt-get update stay as they were.
+# Fetches take turns on $apt_dir.lock. Where the archives have no source
+# packages, says what is missing and how to provide it, and leaves the reason
+# in $apt_dir/unavailable for scripts/ags-engine's skip; any other failure
+# stands.
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvercourt
+debian_sources=$cache/debian-source
+apt_dir=$cache/apt
+fetch_dir=
+trap '[[ -z $fetch_dir ]] || rm -rf "$fetch_dir"' EXIT
+# shellcheck source=SCRIPTDIR/lib/apt-sources.sh
+source "$(dirname "$0")/lib/apt-sources.sh"
+
+# sources_to_fetch: prints those of the libraries whose source package is not
+# in the cache (its .dsc, moved in last, says it is).
+sources_to_fetch() {
+  local package
   for package in "${ags_engine_sources[@]}"; do
-    compgen -G "$debian_sources/${package}_*.dsc" >/dev/null || fetch+=("$package")
+    compgen -G "$debian_sources/${package}_*.dsc" >/dev/null || echo "$package"
   done
+}
+
+# sources_unavailable <reason>: says that the sources cannot be had here and
+# how to provide them; not a failure.
+sources_unavailable() {
+  local message
+  message="no source packages of ${fetch[*]} (the libraries of AGS's Windows engine) from this machine's Debian archives: $1; put each one's .dsc and the files it lists into $debian_sources (apt-get source --download-only ${fetch[*]}, on a Debian 12 machine whose archive has source packages) or add a Debian archive that has them to the machine's apt sources"
+  echo "$message" >"$apt_dir/unavailable"
+  echo "install-deps: $message; AGS's Windows engine and its test will be skipped" >&2
+}
+
+# apt_fails_for_lack_of_sources <log>: whether apt failed because the archives
+# have no source packages (or not these), rather than for another reason.
+apt_fails_for_lack_of_sources() {
+  grep -Eq "404 +Not Found|Unable to find a source package|You must put some '(deb-src|source)' URIs" "$1"
+}
+
+fetch=()
+fetch_ags_engine_sources() {
+  local lock list parts lists log reason
+  mapfile -t fetch < <(sources_to_fetch)
   ((${#fetch[@]} > 0)) || return 0
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources &&
-    ! grep -qs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list; then
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
-    changes+=("added $list")
-    updated=false
+  mkdir -p "$apt_dir" "$debian_sources"
+  exec {lock}>"$apt_dir.lock"
+  flock "$lock"
+  # Another run may have fetched them meanwhile.
+  mapfile -t fetch < <(sources_to_fetch)
+  if ((${#fetch[@]} == 0)); then
+    exec {lock}>&-
+    return 0
   fi
+  # Left by a fetch cut short: ours only ever exist under the lock, and
+  # older versions of this script fetched into the sources' folder.
+  rm -rf "$apt_dir"/fetch-*
+  find "$debian_sources" -maxdepth 1 -name '.fetch-*' -mmin +60 -exec rm -rf {} +
+  rm -f "$apt_dir/unavailable"
+
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d lists Dir::State::Lists/d)"
+  if ! apt_deb_src_config "$list" "$parts" "$lists" "$apt_dir"; then
+    sources_unavailable "none of the machine's apt sources ($list, $parts) is a Debian archive"
+    exec {lock}>&-
+    return 0
+  fi
+  cat >"$apt_dir/apt.conf" <<CONF
+// Written by scripts/install-deps.sh: apt's sources, lists and archives for
+// fetching Debian's source packages, apart from the machine's own.
+Dir::Etc::sourcelist "$apt_dir/sources.list";
+Dir::Etc::sourceparts "$apt_dir/sources.list.d";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+// Our files are root's: apt's unprivileged download user could not write them.
+APT::Sandbox::User "root";
+// The machine's update hooks are for its own lists.
+#clear APT::Update::Pre-Invoke;
+#clear APT::Update::Post-Invoke;
+#clear APT::Update::Post-Invoke-Success;
+CONF
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  echo "install-deps: fetching the sources of ${fetch[*]} into $debian_sources (apt files in $apt_dir)..."
   log=$(mktemp)
-  update_once "$log"
-  # Into a folder of its own first, so that one cut short leaves nothing.
-  mkdir -p "$debian_sources"
-  tmp=$(mktemp -d "$debian_sources/.fetch-XXXXXX")
-  if ! (cd "$tmp" && apt-get source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
+  if ! apt-get -c "$apt_dir/apt.conf" update -qq >"$log" 2>&1 || grep -Eq '^(E|W): Failed to fetch' "$log"; then
+    # Sources missing from an archive are a 404; anything else (the network
+    # among them) is a failure.
+    if ! grep -E '^(E|W): Failed to fetch' "$log" | grep -qv '404'; then
+      if apt_fails_for_lack_of_sources "$log"; then
+        sources_unavailable "apt-get update found no source indexes ($(grep -m1 -E '^(E|W): Failed to fetch' "$log"))"
+        exec {lock}>&-
+        return 0
+      fi
+    fi
     tail -n 40 "$log" >&2
-    rm -rf "$tmp"
+    echo "install-deps: apt-get update of the deb-src entries in $apt_dir failed; full log in $log" >&2
+    exit 1
+  fi
+  # Into a folder of its own first, so that one cut short leaves nothing
+  # another run would take for a package.
+  fetch_dir=$(mktemp -d "$apt_dir/fetch-XXXXXX")
+  if ! (cd "$fetch_dir" && apt-get -c "$apt_dir/apt.conf" source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
+    if apt_fails_for_lack_of_sources "$log"; then
+      sources_unavailable "$(grep -m1 '^E:' "$log" || echo "apt-get source failed")"
+      exec {lock}>&-
+      return 0
+    fi
+    tail -n 40 "$log" >&2
     echo "install-deps: apt-get source failed; full log in $log" >&2
     exit 1
   fi
   # The .dsc last: it is what says a package is here.
-  find "$tmp" -maxdepth 1 -type f ! -name '*.dsc' -exec mv -t "$debian_sources" {} +
-  find "$tmp" -maxdepth 1 -type f -name '*.dsc' -exec mv -t "$debian_sources" {} +
-  rm -rf "$tmp" "$log"
-  changes+=("fetched the sources of ${fetch[*]}")
+  find "$fetch_dir" -maxdepth 1 -type f ! -name '*.dsc' -exec mv -t "$debian_sources" {} +
+  find "$fetch_dir" -maxdepth 1 -type f -name '*.dsc' -exec mv -t "$debian_sources" {} +
+  rm -rf "$fetch_dir" "$log"
+  fetch_dir=
+  exec {lock}>&-
+  echo "install-deps: fetched the sources of ${fetch[*]}"
 }
-if [[ ${1:-} == --ags-engine-windows ]] || ! $run_only; then
+# An entry an earlier version of this script added to the machine's sources.
+old_entry=/etc/apt/sources.list.d/halvercourt-deb-src.sources
+if [[ -e $old_entry ]]; then
+  echo "install-deps: $old_entry, added by an earlier version of this script, is no longer needed: remove it (then apt-get update)" >&2
+fi
+if [[ ${1:-} == --ags-engine-windows ]] || { ! $run_only && [[ ${HALVERCOURT_WINDOWS_ENGINE:-1} != 0 ]]; }; then
   fetch_ags_engine_sources
 fi
 
@@ -148,24 +248,30 @@ fi
 scripts_dir=$(dirname "$0")
 binfmt=/proc/sys/fs/binfmt_misc
 if ! $run_only && ! "$scripts_dir/run-32bit" --check >/dev/null; then
-  if [[ ! -e $binfmt/register ]] && "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
-    changes+=("mounted binfmt_misc")
+  if [[ ! -e $binfmt/register ]]; then
+    change "mounting binfmt_misc on $binfmt"
+    if ! "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+      echo "install-deps: binfmt_misc could not be mounted" >&2
+      changes[-1]+=" (failed)"
+    fi
   fi
   mapfile -t absent < <(missing qemu-user-static)
   ((${#absent[@]} == 0)) || install qemu-user-static
   if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
+    change "registering qemu-i386-static with binfmt_misc for 32-bit x86 programs"
     magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    if echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null; then
-      changes+=("32-bit programs run through qemu-i386-static")
+    if ! echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null; then
+      echo "install-deps: qemu-i386-static could not be registered" >&2
+      changes[-1]+=" (failed)"
     fi
   fi
   if ! reason=$("$scripts_dir/run-32bit" --check); then
-    changes+=("${reason#SKIPPED: }; the 32-bit tests will be skipped")
+    echo "install-deps: ${reason#SKIPPED: }; the 32-bit tests will be skipped"
   fi
 fi
 
 if ((${#changes[@]} > 0)); then
   summary=$(printf '; %s' "${changes[@]}")
-  echo "install-deps: ${summary#; }"
+  echo "install-deps: changed: ${summary#; }"
 fi
