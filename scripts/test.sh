@@ -218,7 +218,8 @@ windows_engine_collect() {
 windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
 echo "=== install"
-if ! timed install scripts/install-deps.sh; then
+# Without the Windows engine, its libraries' sources are not fetched either.
+if ! HALVERCOURT_WINDOWS_ENGINE=$windows_engine timed install scripts/install-deps.sh; then
   echo "installing the packages failed" >&2
   failed=$((failed + 1))
 fi
