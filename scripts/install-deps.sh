@@ -148,12 +148,6 @@ sources_unavailable() {
   echo "install-deps: $message; AGS's Windows engine and its test will be skipped" >&2
 }
 
-# apt_fails_for_lack_of_sources <log>: whether apt failed because the archives
-# have no source packages (or not these), rather than for another reason.
-apt_fails_for_lack_of_sources() {
-  grep -Eq "404 +Not Found|Unable to find a source package|You must put some '(deb-src|source)' URIs" "$1"
-}
-
 fetch=()
 fetch_ags_engine_sources() {
   local lock list parts lists log reason
@@ -187,7 +181,7 @@ Dir::Etc::sourcelist "$apt_dir/sources.list";
 Dir::Etc::sourceparts "$apt_dir/sources.list.d";
 Dir::State::Lists "$apt_dir/lists";
 Dir::Cache "$apt_dir/cache";
-// Our files are root's: apt's unprivileged download user could not write them.
+// apt's own download user (_apt) could not write into the caller's cache.
 APT::Sandbox::User "root";
 // The machine's update hooks are for its own lists.
 #clear APT::Update::Pre-Invoke;
@@ -197,15 +191,12 @@ CONF
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   echo "install-deps: fetching the sources of ${fetch[*]} into $debian_sources (apt files in $apt_dir)..."
   log=$(mktemp)
+  # A failed download is only a warning to apt-get update.
   if ! apt-get -c "$apt_dir/apt.conf" update -qq >"$log" 2>&1 || grep -Eq '^(E|W): Failed to fetch' "$log"; then
-    # Sources missing from an archive are a 404; anything else (the network
-    # among them) is a failure.
-    if ! grep -E '^(E|W): Failed to fetch' "$log" | grep -qv '404'; then
-      if apt_fails_for_lack_of_sources "$log"; then
-        sources_unavailable "apt-get update found no source indexes ($(grep -m1 -E '^(E|W): Failed to fetch' "$log"))"
-        exec {lock}>&-
-        return 0
-      fi
+    if apt_log_lacks_sources "$log"; then
+      sources_unavailable "apt-get update found no source indexes ($(grep -m1 -E '^(E|W): Failed to fetch' "$log" || true))"
+      exec {lock}>&-
+      return 0
     fi
     tail -n 40 "$log" >&2
     echo "install-deps: apt-get update of the deb-src entries in $apt_dir failed; full log in $log" >&2
@@ -215,7 +206,7 @@ CONF
   # another run would take for a package.
   fetch_dir=$(mktemp -d "$apt_dir/fetch-XXXXXX")
   if ! (cd "$fetch_dir" && apt-get -c "$apt_dir/apt.conf" source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
-    if apt_fails_for_lack_of_sources "$log"; then
+    if apt_log_lacks_sources "$log"; then
       sources_unavailable "$(grep -m1 '^E:' "$log" || echo "apt-get source failed")"
       exec {lock}>&-
       return 0

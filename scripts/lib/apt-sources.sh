@@ -149,3 +149,15 @@ apt_deb_src_config() {
   ((${#deb822[@]} == 0)) || apt_deb_src_stanzas "$lists" "${deb822[@]}" >"$ours/sources.list.d/debian-src.sources"
   [[ -s $ours/sources.list || -s $ours/sources.list.d/debian-src.sources ]]
 }
+
+# apt_log_lacks_sources <apt log>: whether apt-get update or apt-get source
+# failed because the archives have no source packages (or not these ones): a
+# source index or file not found (404), no source package of that name, no
+# deb-src entry. A download that failed otherwise (the network among them) is
+# an outside fault, not a lack of sources.
+apt_log_lacks_sources() {
+  if grep -E '^(E|W): Failed to fetch' "$1" | grep -Evq '[[:space:]]404[[:space:]]+Not Found'; then
+    return 1
+  fi
+  grep -Eq "[[:space:]]404[[:space:]]+Not Found|^E: Unable to find a source package|^E: You must put some '(deb-src|source)' URIs" "$1"
+}

@@ -5,7 +5,8 @@
 # without deb-src lines, deb822 .sources without deb-src, and deb822 beside
 # third-party archives. Each layout is a made-up /etc/apt in a temporary
 # folder, with apt's lists of a mirror's release; what is written must be
-# exactly what is expected. Prints each case's outcome; exits 1 if any is
+# exactly what is expected. Then which of apt's failures mean the archives
+# have no source packages. Prints each case's outcome; exits 1 if any is
 # wrong.
 set -euo pipefail
 
@@ -172,6 +173,32 @@ if [[ $(checksums) != "$before" ]]; then
   failures=$((failures + 1))
 fi
 
+# Which apt failures are a lack of source packages (the Windows engine is then
+# skipped) and which stand (the network, a damaged download, a lock): apt's
+# own messages, one case a line: <lack or failure>|<log lines, \n between>.
+log_cases=(
+  "lack|E: Failed to fetch http://mirror.example.net/debian/dists/bookworm/main/source/Sources.xz  404  Not Found [IP: 192.0.2.1 80]\nE: Some index files failed to download. They have been ignored, or old ones used instead."
+  "lack|E: Unable to find a source package for libsdl2"
+  "lack|E: You must put some 'deb-src' URIs in your sources.list"
+  "lack|Err:3 http://mirror.example.net/debian bookworm/main libogg 1.3.5-3 (dsc)\n  404  Not Found [IP: 192.0.2.1 80]\nE: Failed to fetch http://mirror.example.net/debian/pool/main/libo/libogg/libogg_1.3.5-3.dsc  404  Not Found [IP: 192.0.2.1 80]"
+  "failure|W: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Could not connect to deb.debian.org:80 (192.0.2.7). - connect (111: Connection refused)\nW: Some index files failed to download. They have been ignored, or old ones used instead.\nE: Unable to find a source package for libsdl2"
+  "failure|E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/main/source/Sources.xz  404  Not Found\nW: Failed to fetch http://deb.debian.org/debian-security/dists/bookworm-security/InRelease  Temporary failure resolving 'deb.debian.org'"
+  "failure|E: Failed to fetch http://deb.debian.org/debian/pool/main/libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz  Hash Sum mismatch"
+  "failure|E: Could not get lock /root/.cache/halvercourt/apt/lists/lock. It is held by process 4242 (apt-get)"
+  "failure|"
+)
+for case in "${log_cases[@]}"; do
+  want=${case%%|*}
+  printf '%b\n' "${case#*|}" >"$work/apt.log"
+  got=failure
+  ! apt_log_lacks_sources "$work/apt.log" || got=lack
+  if [[ $got != "$want" ]]; then
+    echo "FAILED: taken as a $got, expected a $want: $(head -n 1 "$work/apt.log")"
+    failures=$((failures + 1))
+  fi
+done
+echo "apt's messages: ${#log_cases[@]} cases, each a lack of sources or a failure as expected"
+
 if ((layouts != 5)); then
   echo "FAILED: $layouts layouts ran, expected 5"
   failures=$((failures + 1))
@@ -180,4 +207,4 @@ if ((failures > 0)); then
   echo "FAILED: $failures cases"
   exit 1
 fi
-echo "passed: deb-src entries made from Debian's archives in every layout"
+echo "passed: deb-src entries made from Debian's archives in every layout, and a lack of sources told from a failure"
