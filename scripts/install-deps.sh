@@ -150,7 +150,7 @@ sources_unavailable() {
 
 fetch=()
 fetch_ags_engine_sources() {
-  local lock list parts lists log reason
+  local lock list parts lists log reason missing_index
   mapfile -t fetch < <(sources_to_fetch)
   ((${#fetch[@]} > 0)) || return 0
   mkdir -p "$apt_dir" "$debian_sources"
@@ -191,23 +191,30 @@ CONF
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   echo "install-deps: fetching the sources of ${fetch[*]} into $debian_sources (apt files in $apt_dir)..."
   log=$(mktemp)
-  # A failed download is only a warning to apt-get update.
+  # A failed download is only a warning to apt-get update. An archive without
+  # a source index may leave the packages to the others: apt-get source says.
+  missing_index=
   if ! apt-get -c "$apt_dir/apt.conf" update -qq >"$log" 2>&1 || grep -Eq '^(E|W): Failed to fetch' "$log"; then
-    if apt_log_lacks_sources "$log"; then
-      sources_unavailable "apt-get update found no source indexes ($(grep -m1 -E '^(E|W): Failed to fetch' "$log" || true))"
-      exec {lock}>&-
-      return 0
+    if ! apt_log_lacks_sources "$log"; then
+      tail -n 40 "$log" >&2
+      echo "install-deps: apt-get update of the deb-src entries in $apt_dir failed; full log in $log" >&2
+      exit 1
     fi
-    tail -n 40 "$log" >&2
-    echo "install-deps: apt-get update of the deb-src entries in $apt_dir failed; full log in $log" >&2
-    exit 1
+    missing_index=$(grep -m1 -E '^(E|W): Failed to fetch' "$log" | sed -E 's/^(E|W): Failed to fetch //' || true)
   fi
   # Into a folder of its own first, so that one cut short leaves nothing
   # another run would take for a package.
   fetch_dir=$(mktemp -d "$apt_dir/fetch-XXXXXX")
   if ! (cd "$fetch_dir" && apt-get -c "$apt_dir/apt.conf" source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
     if apt_log_lacks_sources "$log"; then
-      sources_unavailable "$(grep -m1 '^E:' "$log" || echo "apt-get source failed")"
+      if [[ -n $missing_index ]]; then
+        reason="a source index is not in the archive: $missing_index"
+      elif grep -q "^E: You must put some" "$log"; then
+        reason="the archives' release files list no source indexes (the entries made from the machine's are in $apt_dir)"
+      else
+        reason="apt-get source: $(grep -m1 '^E:' "$log" | sed 's/^E: //')"
+      fi
+      sources_unavailable "$reason"
       exec {lock}>&-
       return 0
     fi

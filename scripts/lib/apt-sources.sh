@@ -152,12 +152,12 @@ apt_deb_src_config() {
 
 # apt_log_lacks_sources <apt log>: whether apt-get update or apt-get source
 # failed because the archives have no source packages (or not these ones): a
-# source index or file not found (404), no source package of that name, no
-# deb-src entry. A download that failed otherwise (the network among them) is
+# source index or file not found (404, whatever the server calls it), no
+# source package of that name, no deb-src entry. A download that failed otherwise (the network among them) is
 # an outside fault, not a lack of sources.
 apt_log_lacks_sources() {
-  if grep -E '^(E|W): Failed to fetch' "$1" | grep -Evq '[[:space:]]404[[:space:]]+Not Found'; then
+  if grep -E '^(E|W): Failed to fetch' "$1" | grep -Evq '[[:space:]]404[[:space:]]'; then
     return 1
   fi
-  grep -Eq "[[:space:]]404[[:space:]]+Not Found|^E: Unable to find a source package|^E: You must put some '(deb-src|source)' URIs" "$1"
+  grep -Eq "^(E|W): Failed to fetch .*[[:space:]]404[[:space:]]|^E: Unable to find a source package|^E: You must put some '(deb-src|source)' URIs" "$1"
 }

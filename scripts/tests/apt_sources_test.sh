@@ -178,6 +178,7 @@ fi
 # own messages, one case a line: <lack or failure>|<log lines, \n between>.
 log_cases=(
   "lack|E: Failed to fetch http://mirror.example.net/debian/dists/bookworm/main/source/Sources.xz  404  Not Found [IP: 192.0.2.1 80]\nE: Some index files failed to download. They have been ignored, or old ones used instead."
+  "lack|E: Failed to fetch http://127.0.0.1:8731/debian/dists/bookworm/main/source/Sources  404  File not found [IP: 127.0.0.1 8731]\nE: Some index files failed to download. They have been ignored, or old ones used instead."
   "lack|E: Unable to find a source package for libsdl2"
   "lack|E: You must put some 'deb-src' URIs in your sources.list"
   "lack|Err:3 http://mirror.example.net/debian bookworm/main libogg 1.3.5-3 (dsc)\n  404  Not Found [IP: 192.0.2.1 80]\nE: Failed to fetch http://mirror.example.net/debian/pool/main/libo/libogg/libogg_1.3.5-3.dsc  404  Not Found [IP: 192.0.2.1 80]"
