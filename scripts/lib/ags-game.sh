@@ -103,15 +103,54 @@ ags_results_complete() {
   return 1
 }
 
+# ags_stop_skipped <failures> <"SKIPPED: ..." line>: ends a test that cannot
+# go on: skipped (77) with the line, or failed (1) where a check has already
+# failed, so that a later skip never hides an earlier failure.
+ags_stop_skipped() {
+  if (($1 > 0)); then
+    echo "not run: ${2#SKIPPED: }"
+    echo "FAILED: $1 checks failed before the test had to stop"
+    exit 1
+  fi
+  echo "$2"
+  exit 77
+}
+
+# ags_unresolved_imports <engine log>: prints how many of Dialwork's eight
+# functions the engine's log names as unresolved imports (0 where it names
+# none).
+ags_unresolved_imports() {
+  { grep -oE "unresolved import '(HourX|HourY|MinX|MinY|HourXs|HourYs|MinXs|MinYs)(\^[0-9]+)?'" "$1" ||
+    true; } | sed 's/\^[0-9]*//' | sort -u | wc -l
+}
+
+# ags_double_precision <control word>: sets $ags_double_word to the x87
+# control word with its precision control (bits 8 and 9) set to double and
+# every other bit kept. Fails, saying so, where the word already has double
+# precision: Dialwork's effect on it could not be seen.
+ags_double_precision() {
+  ags_double_word=$((($1 & ~0x300) | 0x200))
+  if ((ags_double_word == $1)); then
+    printf 'FAILED: the engine already runs games at double precision (0x%x): this test cannot tell\n' "$1"
+    return 1
+  fi
+}
+
 # ags_compare_results <expected> <results> <name>: compares the probe game's
 # results (value and sign per line, then "end") with the expected lines
 # (value, sign, call); prints one line of counts, and the first differences.
-# Fails if any result differs or is missing.
+# Passes only where there is at least one expected line, as many results as
+# expected lines, and none differs.
 ags_compare_results() {
-  local expected=$1 results=$2 name=$3 total report
-  total=$(wc -l <"$expected")
-  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' -v total="$total" '
+  local expected=$1 results=$2 name=$3 report status=0
+  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' '
+    $1 == "" {
+      extra++
+      if (extra <= 8) printf "  a result with no call to expect: \"%s\"\n", $2
+      next
+    }
     {
+      total++
       split($1, want, " ")
       call = $1
       sub(/^[^ ]+ [^ ]+ /, "", call)
@@ -125,11 +164,13 @@ ags_compare_results() {
       }
     }
     END {
-      if (NR != total) printf "  %d results for %d calls\n", NR, total
-      printf "%d of %d results match, %d differ (of the results, %d are negative and %d zero)\n", matched, total, differ, negative, zero
-    }')
+      if (extra) printf "  %d results for %d calls\n", total + extra, total
+      if (!total) print "  no calls to expect"
+      printf "%d of %d results match, %d differ, %d extra (of the results, %d are negative and %d zero)\n", matched, total, differ, extra, negative, zero
+      exit !(total > 0 && matched == total && !extra)
+    }') || status=$?
   echo "$name: ${report##*$'\n'}"
-  if ! grep -q "^$total of $total results match" <<<"${report##*$'\n'}"; then
+  if ((status != 0)); then
     grep -v "results match" <<<"$report" || true
     return 1
   fi

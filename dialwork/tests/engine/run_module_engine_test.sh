@@ -109,20 +109,9 @@ if [[ -x $builtin_engine ]]; then
     cp "$work/plugin-game.ags" "$work/builtin-plugin-game/game/"
     run_game builtin-plugin-game "$work/builtin/engine/ags" "$work/builtin-plugin-game/game/"
     results=$work/builtin-plugin-game/saves/results.txt
-    expected=$plugin_game/expected.txt
-    if ! ags_results_complete "$work/builtin-plugin-game" "$results"; then
+    if ! ags_results_complete "$work/builtin-plugin-game" "$results" ||
+      ! ags_compare_results "$plugin_game/expected.txt" "$results" builtin-plugin-game; then
       failures=$((failures + 1))
-    else
-      # Each expected line is the value, its sign and the call; each result
-      # line the value and its sign.
-      total=$(wc -l <"$expected")
-      got=$(($(wc -l <"$results") - 1))
-      differing=$(paste -d '|' <(cut -d ' ' -f 1,2 "$expected") <(head -n -1 "$results" | tr -d '\r') |
-        awk -F'|' '$1 != $2' | wc -l)
-      echo "builtin-plugin-game: $got results against $total expected ones, $differing differences"
-      if ((got != total || differing != 0)); then
-        failures=$((failures + 1))
-      fi
     fi
   fi
 else
