@@ -176,12 +176,30 @@ ags_compare_results() {
   fi
 }
 
+# ags_module_game_sources <script folder> <module_game.asc> <folder>: the
+# module game's sources in <folder>: DialworkModule.ash and module.asc, the
+# module with its functions renamed Module* (a game cannot hold them and the
+# plug-in's under one name) and the game's script after it. The game's
+# timing loops (about 30 s a run) are left out unless HALVERCOURT_MODULE_TIMING
+# is 1.
+ags_module_game_sources() {
+  local script_dir=$1 module_game=$2 folder=$3
+  local rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
+  sed -E "$rename" "$script_dir/Dialwork.ash" >"$folder/DialworkModule.ash"
+  {
+    [[ ${HALVERCOURT_MODULE_TIMING:-0} != 1 ]] || echo "#define DIALWORK_TIMING"
+    sed -E "$rename" "$script_dir/Dialwork.asc"
+    cat "$module_game"
+  } >"$folder/module.asc"
+}
+
 # ags_module_results <name> <module.txt>: the script module game's results:
 # prints how many calls it compared between the plug-in and the module, the
-# differences, and each one's cost per call. Fails on any difference, or if
-# it compared none.
+# differences, and, where the game timed them, each one's cost per call.
+# Fails on any difference, or if it compared none; the costs are shown, never
+# judged.
 ags_module_results() {
-  local name=$1 results=$2 line checked differences per_plugin per_module ratio net_ratio
+  local name=$1 results=$2 line checked differences timed per_plugin per_module ratio net_ratio
   tr -d '\r' <"$results" | grep '^difference:' | head -n 20 || true
   line=$(tr -d '\r' <"$results" | awk '
     $1 == "checked" { checked = $2 }
@@ -190,15 +208,25 @@ ags_module_results() {
     $1 == "rounds-plugin" { plugin = $2 }
     $1 == "rounds-module" { module = $2 }
     END {
-      # Each round is eight calls in 2 s; the loop costs what a round of kind
-      # 0 (no calls) costs, taken off both.
-      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
-      printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
-        perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
+      printf "%d %d", checked, differences
+      if (none > 0 && plugin > 0 && module > 0) {
+        # Each round is eight calls in 2 s; the loop costs what a round of
+        # kind 0 (no calls) costs, taken off both.
+        perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
+        printf " 1 %.0f %.0f %.1f %.1f", perPlugin, perModule, perModule / perPlugin,
+          (perModule - perNone) / (perPlugin - perNone)
+      } else {
+        printf " 0"
+      }
+      printf "\n"
     }')
-  read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
+  read -r checked differences timed per_plugin per_module ratio net_ratio <<<"$line"
   echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
-  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
-    "the calls alone: module/plug-in = $net_ratio"
+  if ((timed)); then
+    echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
+      "the calls alone: module/plug-in = $net_ratio"
+  else
+    echo "$name: the calls were not timed (HALVERCOURT_MODULE_TIMING=1 times them)"
+  fi
   ((checked != 0 && differences == 0))
 }

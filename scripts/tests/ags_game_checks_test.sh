@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The engine tests' checks (scripts/lib/ags-game.sh) on small made-up files:
 # a comparison passes only on as many results as calls, at least one, none
-# differing; a log without unresolved imports is counted, not a silent stop;
+# differing; the module game's results judged with or without its timing; a
+# log without unresolved imports is counted, not a silent stop;
 # an engine already at double precision fails the control-word check; a skip
 # after a failure stays a failure. Prints each case's outcome; exits 1 if any
 # is wrong.
@@ -82,6 +83,23 @@ for entry in "${word_cases[@]}"; do
   got=0
   (ags_double_precision "$((word))" && printf 'double 0x%x\n' "$ags_double_word") >"$dir/out" 2>&1 || got=$?
   verdict "control word: $name" "$status" "$got" "$pattern" "$dir/out"
+done
+
+# The module game's results: <case>|<result lines>|<status>|<output>
+module_cases=(
+  "timed|checked 9000;differences 0;rounds-none 4000;rounds-plugin 2000;rounds-module 1000|0|ns per call with the loop's share: plug-in 125000, module 250000 \\(ratio 2.0\\)"
+  "not timed|checked 9000;differences 0|0|the calls were not timed"
+  "a difference|checked 9000;differences 1;difference: HourX(3, 0, 100 ...): plug-in 10, module 11|1|^difference: HourX"
+  "nothing compared|checked 0;differences 0|1|0 calls compared"
+)
+for entry in "${module_cases[@]}"; do
+  IFS='|' read -r name lines status pattern <<<"$entry"
+  dir=$work/module/$name
+  mkdir -p "$dir"
+  { tr ';' '\n' <<<"$lines"; echo end; } >"$dir/module.txt"
+  got=0
+  (ags_module_results probe "$dir/module.txt") >"$dir/out" 2>&1 || got=$?
+  verdict "module results: $name" "$status" "$got" "$pattern" "$dir/out"
 done
 
 # A run that cannot go on: <case>|<failures so far>|<status>|<output>

@@ -68,12 +68,7 @@ printf '%s\r\n' "import int HourX (int,int,int);" "import int HourY (int,int,int
 
 # The games, made with the Linux tools.
 ags_make_game "$tools" "$agf" "$generated/GlobalScript.asc" "$work/dialtest.ags" "$work/src/agsdialwork.ash"
-rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
-sed -E "$rename" "$script_dir/Dialwork.ash" >"$work/src/DialworkModule.ash"
-{
-  sed -E "$rename" "$script_dir/Dialwork.asc"
-  cat "$module_game"
-} >"$work/src/module.asc"
+ags_module_game_sources "$script_dir" "$module_game" "$work/src"
 ags_make_game "$tools" "$agf" "$work/src/module.asc" "$work/module.ags" "$work/src/agsdialwork.ash" \
   "$work/src/DialworkModule.ash"
 
