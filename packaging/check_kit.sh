@@ -118,7 +118,7 @@ expect_stripped() {
 # library asks for, which the guide states.
 expect_newest_glibc() {
   local newest
-  newest=$(objdump -T "$work/$1" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -1)
+  newest=$(objdump -T "$work/$1" | { grep -o 'GLIBC_[0-9.]*' || true; } | sort -uV | tail -1)
   [[ $newest == "$2" ]] || fail "$1 needs ${newest:-no glibc}, the guide says $2"
 }
 

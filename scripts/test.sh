@@ -5,9 +5,13 @@
 #
 # A stage is a function run by `timed`, which counts its results with
 # run_tests <test preset> or run_check <name> <command>..., or in $passed,
-# $failed, $skipped (and $skip_reasons) itself.
+# $failed, $skipped (and $skip_reasons) itself. The stages that need no
+# Windows build run beside the windows-x86 tests, which mostly wait on Wine
+# (scripts/lib/test-stages.sh); their output follows those tests'.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
+# shellcheck source=SCRIPTDIR/lib/test-stages.sh
+source scripts/lib/test-stages.sh
 
 presets=(default sanitize fuzz linux-x86 windows-x86 windows-x64)
 jobs=$(nproc)
@@ -19,6 +23,8 @@ stage_times=()
 skip_reasons=()
 # The run's own logs and reports, removed however it ends.
 tmp=$(mktemp -d)
+# shellcheck disable=SC2034 # for scripts/lib/test-stages.sh
+stage_beside_dir=$tmp
 prefix_pid=
 windows_engine_pid=
 
@@ -38,6 +44,7 @@ cleanup() {
     kill -TERM -- "-$windows_engine_pid" 2>/dev/null || true
     wait "$windows_engine_pid" 2>/dev/null || true
   fi
+  stage_beside_stop
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -237,9 +244,50 @@ if [[ -x scripts/ags-engine ]]; then
   timed "ags engine" ags_engine
 fi
 
+# Dialwork for the Web engine: the built-in route compiled by Emscripten
+# against AGS's headers, and the core's result checks run under Node.js.
+dialwork_web() {
+  local build=build/web status=0
+  rm -f "$build/junit.xml"
+  scripts/dialwork-web-check "$build" | tee "$tmp/web.log"
+  status=${PIPESTATUS[0]}
+  if ((status == 77)); then
+    skipped=$((skipped + 1))
+    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$tmp/web.log" | sed 's/^SKIPPED: //')")
+  else
+    count_report web "$status" "$build/junit.xml" "$build/Testing/Temporary/LastTest.log"
+  fi
+}
+
+# Dialwork's core and entry points built by the oldest compilers it supports.
+dialwork_oldest_compilers() {
+  local preset
+  for preset in gcc-11 clang-13; do
+    echo "=== ${preset}"
+    timed "$preset build" build "$preset" && timed "$preset tests" run_tests "$preset"
+  done
+}
+
+# The stages that need no Windows build, run beside the windows-x86 tests
+# (started once that preset is built, or has failed to build).
+beside_windows="clang-tidy, gcc-11, clang-13, web"
+beside_windows_stages() {
+  echo "=== clang-tidy (default build, about 5 minutes)"
+  timed clang-tidy run_check tidy scripts/check-style.sh tidy build/default
+  dialwork_oldest_compilers
+  echo "=== web (Emscripten)"
+  timed "web (emscripten)" dialwork_web
+}
+
 for preset in "${presets[@]}"; do
   echo "=== ${preset}"
-  timed "$preset build" build "$preset" || continue
+  built=0
+  timed "$preset build" build "$preset" && built=1
+  if [[ $preset == windows-x86 ]]; then
+    echo "(${beside_windows} run beside this preset's tests; their output follows them)"
+    stage_beside_start "$beside_windows" beside_windows_stages
+  fi
+  ((built)) || continue
   # One line before the 32-bit tests, which can take minutes under emulation.
   case $preset in
     linux-x86)
@@ -255,40 +303,10 @@ for preset in "${presets[@]}"; do
   esac
   timed "$preset tests" run_tests "$preset"
   [[ $preset != windows-x86 ]] || windows_engine_collect
-  if [[ $preset == default ]]; then
-    echo "=== clang-tidy (default build, about 5 minutes)"
-    timed clang-tidy run_check tidy scripts/check-style.sh tidy build/default
-  fi
 done
 prefix_collect || true
 windows_engine_collect
-
-# Dialwork's core and entry points built by the oldest compilers it supports.
-dialwork_oldest_compilers() {
-  local preset
-  for preset in gcc-11 clang-13; do
-    echo "=== ${preset}"
-    timed "$preset build" build "$preset" && timed "$preset tests" run_tests "$preset"
-  done
-}
-dialwork_oldest_compilers
-
-# Dialwork for the Web engine: the built-in route compiled by Emscripten
-# against AGS's headers, and the core's result checks run under Node.js.
-dialwork_web() {
-  local build=build/web status=0
-  rm -f "$build/junit.xml"
-  scripts/dialwork-web-check "$build" | tee "$tmp/web.log"
-  status=${PIPESTATUS[0]}
-  if ((status == 77)); then
-    skipped=$((skipped + 1))
-    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$tmp/web.log" | sed 's/^SKIPPED: //')")
-  else
-    count_report web "$status" "$build/junit.xml" "$build/Testing/Temporary/LastTest.log"
-  fi
-}
-echo "=== web (Emscripten)"
-timed "web (emscripten)" dialwork_web
+stage_beside_collect "$beside_windows" "the windows-x86 tests"
 
 # The kits, from the builds above, opened and checked.
 echo "=== kits"

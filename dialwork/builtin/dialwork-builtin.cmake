@@ -13,13 +13,16 @@ include_guard(GLOBAL)
 include(CheckCXXSymbolExists)
 
 # Dialwork's sources: beside this file in the kit, one folder up in its own
-# repository.
+# repository. Kept in global properties, not variables: the guard above skips
+# every later include, and a variable set here is seen only in the folder
+# that included the file first, while the functions below may be called from
+# any folder.
 if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/clock_hands.cpp")
-  set(DIALWORK_BUILTIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+  set_property(GLOBAL PROPERTY DIALWORK_BUILTIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 else()
-  set(DIALWORK_BUILTIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
+  set_property(GLOBAL PROPERTY DIALWORK_BUILTIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
 endif()
-set(DIALWORK_BUILTIN_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set_property(GLOBAL PROPERTY DIALWORK_BUILTIN_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # dialwork_exact_fp_options(<variable>): the compile options under which every
 # floating-point step of Dialwork's arithmetic rounds to double, as on every
@@ -72,9 +75,10 @@ function(dialwork_add_builtin target)
     math(EXPR n "${n} + 1")
     set(library ${base}_${n})
   endwhile()
-  set(dir "${DIALWORK_BUILTIN_SOURCE_DIR}")
+  get_property(dir GLOBAL PROPERTY DIALWORK_BUILTIN_SOURCE_DIR)
+  get_property(builtin_dir GLOBAL PROPERTY DIALWORK_BUILTIN_DIR)
   add_library(${library} OBJECT
-    "${DIALWORK_BUILTIN_DIR}/dialwork_builtin.cpp" "${dir}/plugin.cpp" "${dir}/clock_hands.cpp"
+    "${builtin_dir}/dialwork_builtin.cpp" "${dir}/plugin.cpp" "${dir}/clock_hands.cpp"
     "${dir}/exact_trig.cpp" "${dir}/x87_precision.cpp" "${dir}/properties_notice_stderr.cpp")
   target_include_directories(${library} PRIVATE "${dir}")
   # The entry points stay in a namespace of their own, and the precision is

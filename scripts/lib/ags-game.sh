@@ -103,15 +103,54 @@ ags_results_complete() {
   return 1
 }
 
+# ags_stop_skipped <failures> <"SKIPPED: ..." line>: ends a test that cannot
+# go on: skipped (77) with the line, or failed (1) where a check has already
+# failed, so that a later skip never hides an earlier failure.
+ags_stop_skipped() {
+  if (($1 > 0)); then
+    echo "not run: ${2#SKIPPED: }"
+    echo "FAILED: $1 checks failed before the test had to stop"
+    exit 1
+  fi
+  echo "$2"
+  exit 77
+}
+
+# ags_unresolved_imports <engine log>: prints how many of Dialwork's eight
+# functions the engine's log names as unresolved imports (0 where it names
+# none).
+ags_unresolved_imports() {
+  { grep -oE "unresolved import '(HourX|HourY|MinX|MinY|HourXs|HourYs|MinXs|MinYs)(\^[0-9]+)?'" "$1" ||
+    true; } | sed 's/\^[0-9]*//' | sort -u | wc -l
+}
+
+# ags_double_precision <control word>: sets $ags_double_word to the x87
+# control word with its precision control (bits 8 and 9) set to double and
+# every other bit kept. Fails, saying so, where the word already has double
+# precision: Dialwork's effect on it could not be seen.
+ags_double_precision() {
+  ags_double_word=$((($1 & ~0x300) | 0x200))
+  if ((ags_double_word == $1)); then
+    printf 'FAILED: the engine already runs games at double precision (0x%x): this test cannot tell\n' "$1"
+    return 1
+  fi
+}
+
 # ags_compare_results <expected> <results> <name>: compares the probe game's
 # results (value and sign per line, then "end") with the expected lines
 # (value, sign, call); prints one line of counts, and the first differences.
-# Fails if any result differs or is missing.
+# Passes only where there is at least one expected line, as many results as
+# expected lines, and none differs.
 ags_compare_results() {
-  local expected=$1 results=$2 name=$3 total report
-  total=$(wc -l <"$expected")
-  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' -v total="$total" '
+  local expected=$1 results=$2 name=$3 report status=0
+  report=$(head -n -1 "$results" | tr -d '\r' | paste -d '|' "$expected" - | awk -F'|' '
+    $1 == "" {
+      extra++
+      if (extra <= 8) printf "  a result with no call to expect: \"%s\"\n", $2
+      next
+    }
     {
+      total++
       split($1, want, " ")
       call = $1
       sub(/^[^ ]+ [^ ]+ /, "", call)
@@ -125,22 +164,42 @@ ags_compare_results() {
       }
     }
     END {
-      if (NR != total) printf "  %d results for %d calls\n", NR, total
-      printf "%d of %d results match, %d differ (of the results, %d are negative and %d zero)\n", matched, total, differ, negative, zero
-    }')
+      if (extra) printf "  %d results for %d calls\n", total + extra, total
+      if (!total) print "  no calls to expect"
+      printf "%d of %d results match, %d differ, %d extra (of the results, %d are negative and %d zero)\n", matched, total, differ, extra, negative, zero
+      exit !(total > 0 && matched == total && !extra)
+    }') || status=$?
   echo "$name: ${report##*$'\n'}"
-  if ! grep -q "^$total of $total results match" <<<"${report##*$'\n'}"; then
+  if ((status != 0)); then
     grep -v "results match" <<<"$report" || true
     return 1
   fi
 }
 
+# ags_module_game_sources <script folder> <module_game.asc> <folder>: the
+# module game's sources in <folder>: DialworkModule.ash and module.asc, the
+# module with its functions renamed Module* (a game cannot hold them and the
+# plug-in's under one name) and the game's script after it. The game's
+# timing loops (about 30 s a run) are left out unless HALVERCOURT_MODULE_TIMING
+# is 1.
+ags_module_game_sources() {
+  local script_dir=$1 module_game=$2 folder=$3
+  local rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
+  sed -E "$rename" "$script_dir/Dialwork.ash" >"$folder/DialworkModule.ash"
+  {
+    [[ ${HALVERCOURT_MODULE_TIMING:-0} != 1 ]] || echo "#define DIALWORK_TIMING"
+    sed -E "$rename" "$script_dir/Dialwork.asc"
+    cat "$module_game"
+  } >"$folder/module.asc"
+}
+
 # ags_module_results <name> <module.txt>: the script module game's results:
 # prints how many calls it compared between the plug-in and the module, the
-# differences, and each one's cost per call. Fails on any difference, or if
-# it compared none.
+# differences, and, where the game timed them, each one's cost per call.
+# Fails on any difference, or if it compared none; the costs are shown, never
+# judged.
 ags_module_results() {
-  local name=$1 results=$2 line checked differences per_plugin per_module ratio net_ratio
+  local name=$1 results=$2 line checked differences timed per_plugin per_module ratio net_ratio
   tr -d '\r' <"$results" | grep '^difference:' | head -n 20 || true
   line=$(tr -d '\r' <"$results" | awk '
     $1 == "checked" { checked = $2 }
@@ -149,15 +208,25 @@ ags_module_results() {
     $1 == "rounds-plugin" { plugin = $2 }
     $1 == "rounds-module" { module = $2 }
     END {
-      # Each round is eight calls in 2 s; the loop costs what a round of kind
-      # 0 (no calls) costs, taken off both.
-      perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
-      printf "%d %d %.0f %.0f %.1f %.1f\n", checked, differences, perPlugin, perModule,
-        perModule / perPlugin, (perModule - perNone) / (perPlugin - perNone)
+      printf "%d %d", checked, differences
+      if (none > 0 && plugin > 0 && module > 0) {
+        # Each round is eight calls in 2 s; the loop costs what a round of
+        # kind 0 (no calls) costs, taken off both.
+        perNone = 2e9 / (8 * none); perPlugin = 2e9 / (8 * plugin); perModule = 2e9 / (8 * module)
+        printf " 1 %.0f %.0f %.1f %.1f", perPlugin, perModule, perModule / perPlugin,
+          (perModule - perNone) / (perPlugin - perNone)
+      } else {
+        printf " 0"
+      }
+      printf "\n"
     }')
-  read -r checked differences per_plugin per_module ratio net_ratio <<<"$line"
+  read -r checked differences timed per_plugin per_module ratio net_ratio <<<"$line"
   echo "$name: $checked calls compared between the plug-in and the module, $differences differences"
-  echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
-    "the calls alone: module/plug-in = $net_ratio"
+  if ((timed)); then
+    echo "$name: ns per call with the loop's share: plug-in $per_plugin, module $per_module (ratio $ratio);" \
+      "the calls alone: module/plug-in = $net_ratio"
+  else
+    echo "$name: the calls were not timed (HALVERCOURT_MODULE_TIMING=1 times them)"
+  fi
   ((checked != 0 && differences == 0))
 }

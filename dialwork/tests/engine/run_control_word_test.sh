@@ -111,12 +111,8 @@ if ((engine_word < 0)); then
   exit 77
 fi
 printf 'engine: a game without Dialwork in the plain engine: control word 0x%x\n' "$engine_word"
-# The precision control (bits 8 and 9) set to double, every other bit kept.
-double_word=$(((engine_word & ~0x300) | 0x200))
-if ((double_word == engine_word)); then
-  printf 'FAILED: the engine already runs games at double precision (0x%x): this test cannot tell\n' "$engine_word"
-  exit 1
-fi
+ags_double_precision "$engine_word" || exit 1
+double_word=$ags_double_word
 
 run builtin-without "$builtin_engine" without
 if grep -qi agsdialwork "$work/builtin-without/engine.log"; then

@@ -166,8 +166,7 @@ missing=$work/missing
 mkdir -p "$missing/game"
 cp "$work/dialtest.ags" "$missing/game/"
 run_game missing "$missing/cwd" "$engine_bin/ags" "$missing/game/"
-unresolved=$(grep -oE "unresolved import '(HourX|HourY|MinX|MinY|HourXs|HourYs|MinXs|MinYs)(\^[0-9]+)?'" \
-  "$missing/engine.log" | sort -u | wc -l)
+unresolved=$(ags_unresolved_imports "$missing/engine.log")
 if [[ -f $missing/saves/results.txt ]]; then
   echo "FAILED (missing): without the plug-in the game still wrote results"
   failures=$((failures + 1))

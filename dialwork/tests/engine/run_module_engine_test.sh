@@ -6,10 +6,11 @@
 # Makes a game whose global script holds the module (its functions renamed
 # Module*, since a game cannot hold both under one name) and module_game.asc,
 # which calls both over every clock time at several lengths and centres and
-# counts the differences, then times both. Runs it with the plug-in beside
-# the game. Where the engine build has `ags-dialwork` (the engine with Dialwork
-# built in), runs the same game with no plug-in file anywhere, and, given the
-# plug-in game's generated folder, that game too against its expected results.
+# counts the differences, and, with HALVERCOURT_MODULE_TIMING=1, times both.
+# Runs it with the plug-in beside the game. Where the engine build has
+# `ags-dialwork` (the engine with Dialwork built in), runs the same game with
+# no plug-in file anywhere, and, given the plug-in game's generated folder,
+# that game too against its expected results.
 # DIALWORK_BUILTIN_ENGINE names another engine with Dialwork built in.
 # Exits 77, with a line starting "SKIPPED:", where no engine can be built.
 set -euo pipefail
@@ -61,17 +62,12 @@ check_module() {
 }
 
 # The module game, with the plug-in beside it.
-rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
-sed -E "$rename" "$script_dir/Dialwork.ash" >"$work/src/DialworkModule.ash"
-{
-  sed -E "$rename" "$script_dir/Dialwork.asc"
-  cat "$module_game"
-} >"$work/src/GlobalScript.asc"
+ags_module_game_sources "$script_dir" "$module_game" "$work/src"
 printf '%s\r\n' "import int HourX (int,int,int);" "import int HourY (int,int,int);" \
   "import int MinX (int,int);" "import int MinY (int,int);" \
   "import int HourXs (int,int,int,int);" "import int HourYs (int,int,int,int);" \
   "import int MinXs (int,int,int);" "import int MinYs (int,int,int);" >"$work/src/agsdialwork.ash"
-make_game module "$work/src/GlobalScript.asc" "$work/src/agsdialwork.ash" "$work/src/DialworkModule.ash"
+make_game module "$work/src/module.asc" "$work/src/agsdialwork.ash" "$work/src/DialworkModule.ash"
 
 mkdir -p "$work/plugin/game"
 cp "$work/module.ags" "$work/plugin/game/"
@@ -109,20 +105,9 @@ if [[ -x $builtin_engine ]]; then
     cp "$work/plugin-game.ags" "$work/builtin-plugin-game/game/"
     run_game builtin-plugin-game "$work/builtin/engine/ags" "$work/builtin-plugin-game/game/"
     results=$work/builtin-plugin-game/saves/results.txt
-    expected=$plugin_game/expected.txt
-    if ! ags_results_complete "$work/builtin-plugin-game" "$results"; then
+    if ! ags_results_complete "$work/builtin-plugin-game" "$results" ||
+      ! ags_compare_results "$plugin_game/expected.txt" "$results" builtin-plugin-game; then
       failures=$((failures + 1))
-    else
-      # Each expected line is the value, its sign and the call; each result
-      # line the value and its sign.
-      total=$(wc -l <"$expected")
-      got=$(($(wc -l <"$results") - 1))
-      differing=$(paste -d '|' <(cut -d ' ' -f 1,2 "$expected") <(head -n -1 "$results" | tr -d '\r') |
-        awk -F'|' '$1 != $2' | wc -l)
-      echo "builtin-plugin-game: $got results against $total expected ones, $differing differences"
-      if ((got != total || differing != 0)); then
-        failures=$((failures + 1))
-      fi
     fi
   fi
 else

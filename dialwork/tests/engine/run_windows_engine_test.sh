@@ -18,7 +18,8 @@
 #   (its exit status is 0 either way: only its log tells);
 # - control word (32-bit only): a game without Dialwork and one with it, the
 #   word shown by a spy plug-in: with Dialwork, double precision and every
-#   other bit as without.
+#   other bit as without; an engine already at double precision fails, as
+#   Dialwork's effect cannot be seen there.
 # Exits 77, with a line starting "SKIPPED:", where no engine can be built or
 # Wine cannot run the engine's bitness.
 set -euo pipefail
@@ -67,12 +68,7 @@ printf '%s\r\n' "import int HourX (int,int,int);" "import int HourY (int,int,int
 
 # The games, made with the Linux tools.
 ags_make_game "$tools" "$agf" "$generated/GlobalScript.asc" "$work/dialtest.ags" "$work/src/agsdialwork.ash"
-rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
-sed -E "$rename" "$script_dir/Dialwork.ash" >"$work/src/DialworkModule.ash"
-{
-  sed -E "$rename" "$script_dir/Dialwork.asc"
-  cat "$module_game"
-} >"$work/src/module.asc"
+ags_module_game_sources "$script_dir" "$module_game" "$work/src"
 ags_make_game "$tools" "$agf" "$work/src/module.asc" "$work/module.ags" "$work/src/agsdialwork.ash" \
   "$work/src/DialworkModule.ash"
 
@@ -94,8 +90,7 @@ run() {
   ags_run_game "$work/$name" "$folder" "$wine_runner" "$folder/dialtest.exe" --no-message-box
   echo "$name: the engine ran for $((SECONDS - start)) s"
   if grep -q '^SKIPPED: ' "$work/$name/engine.log"; then
-    grep -m1 '^SKIPPED: ' "$work/$name/engine.log"
-    exit 77
+    ags_stop_skipped "$failures" "$(grep -m1 '^SKIPPED: ' "$work/$name/engine.log")"
   fi
 }
 
@@ -128,8 +123,7 @@ fi
 # and stopped on the 8 unresolved imports before the game wrote anything.
 refused() {
   local name=$1 what=$2 log=$work/$1/engine.log unresolved why
-  unresolved=$({ grep -oE "unresolved import '(HourX|HourY|MinX|MinY|HourXs|HourYs|MinXs|MinYs)(\^[0-9]+)?'" "$log" ||
-    true; } | sort -u | wc -l)
+  unresolved=$(ags_unresolved_imports "$log")
   why=$(grep -m1 -E "LoadLibrary error|Plugin 'agsdialwork' could not be loaded" "$log" | tr -d '\r' || true)
   if [[ -f $work/$name/saves/results.txt ]]; then
     echo "FAILED ($name): $what, the game still wrote results"
@@ -191,10 +185,9 @@ if [[ $platform == windows-x86 ]]; then
     failures=$((failures + 1))
   else
     printf 'control word: a game without Dialwork 0x%x, with Dialwork 0x%x\n' "$without" "$with"
-    if (((without & 0x300) == 0x200)); then
-      echo "control word: the engine itself already runs scripts at double precision"
-    fi
-    if ((with != ((without & ~0x300) | 0x200))); then
+    if ! ags_double_precision "$without"; then
+      failures=$((failures + 1))
+    elif ((with != ags_double_word)); then
       printf 'FAILED (control word): with Dialwork 0x%x, not double precision with every other bit as 0x%x\n' \
         "$with" "$without"
       failures=$((failures + 1))

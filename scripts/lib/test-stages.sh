@@ -1,0 +1,80 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2030,SC2031,SC2154 # a stage's counts are its own until collected; the caller sets the folder
+# Stages of scripts/test.sh that run beside another stage, which mostly
+# waits (the 32-bit Windows tests wait on Wine under qemu). Each runs in the
+# background with counts of its own and its output in a log, so that the two
+# stages' lines do not mix; stage_beside_collect waits for it, prints its log
+# and adds its counts, stage times and skip reasons to the caller's $passed,
+# $failed, $skipped, $stage_times and $skip_reasons. Their files go to
+# $stage_beside_dir, which the caller makes and removes.
+
+declare -A stage_beside_pids=()
+declare -A stage_beside_began=()
+
+# stage_beside_start <name> <command>...: runs the command (a stage function
+# that counts as the test command's stages do) in the background, in a
+# process group of its own, so that stage_beside_stop can end it with every
+# program it started; it reads nothing from the terminal.
+stage_beside_start() {
+  local name=$1 files=$stage_beside_dir/$1
+  shift
+  rm -f "$files".*
+  stage_beside_began[$name]=$SECONDS
+  set -m
+  (
+    set +m
+    passed=0 failed=0 skipped=0 stage_times=() skip_reasons=()
+    status=0
+    "$@" || status=$?
+    printf '%s\n' "${stage_times[@]}" >"$files.times"
+    printf '%s\n' "${skip_reasons[@]}" >"$files.reasons"
+    # Written last: a stage cut short leaves no counts, which counts as a
+    # failure.
+    echo "$passed $failed $skipped" >"$files.counts"
+    exit "$status"
+  ) </dev/null >"$files.log" 2>&1 &
+  stage_beside_pids[$name]=$!
+  set +m
+}
+
+# stage_beside_collect <name> <what it ran beside>: waits for the stage,
+# prints its output and adds what it counted. A stage that ended without its
+# counts (it was killed, or exited in the middle) counts as one failure.
+stage_beside_collect() {
+  local name=$1 beside=$2 files=$stage_beside_dir/$1 status=0 counts=() line
+  [[ -n ${stage_beside_pids[$name]:-} ]] || return 0
+  wait "${stage_beside_pids[$name]}" || status=$?
+  unset "stage_beside_pids[$name]"
+  echo "=== ${name} (ran beside ${beside}, $((SECONDS - stage_beside_began[$name])) s from its start)"
+  cat "$files.log"
+  if [[ ! -s $files.counts ]]; then
+    echo "${name} ended (status ${status}) before counting its tests: one failure" >&2
+    failed=$((failed + 1))
+    return 1
+  fi
+  read -r -a counts <"$files.counts"
+  passed=$((passed + counts[0]))
+  failed=$((failed + counts[1]))
+  skipped=$((skipped + counts[2]))
+  while IFS= read -r line; do
+    [[ -z $line ]] || stage_times+=("$line (beside ${beside})")
+  done <"$files.times"
+  while IFS= read -r line; do
+    [[ -z $line ]] || skip_reasons+=("$line")
+  done <"$files.reasons"
+  return "$status"
+}
+
+# stage_beside_stop: ends every stage still running, with what it started
+# (for the caller's end, Ctrl-C among them).
+stage_beside_stop() {
+  local name pid
+  for name in "${!stage_beside_pids[@]}"; do
+    pid=${stage_beside_pids[$name]}
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "stopping ${name}" >&2
+      kill -TERM -- "-$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+}
