@@ -131,14 +131,20 @@ public:
         return finalPathOf(handle.get(), naming);
     }
 
-    void makeFolder(const std::filesystem::path& folder) override
+    bool makeFolder(const std::filesystem::path& folder) override
     {
         // A file in the folder's place is found when the temporary file
         // cannot be made in it (error 3).
-        if (!::CreateDirectoryW(folder.c_str(), nullptr)
-            && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        if (::CreateDirectoryW(folder.c_str(), nullptr))
+            return true;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
             throw IoError(lastError());
+        return false;
     }
+
+    // Windows flushes no folder: MoveFileExW writes its move through before
+    // it returns, and a folder made is recorded by the volume's own log.
+    void syncFolder(const std::filesystem::path& /*folder*/) override {}
 
     FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
     {
@@ -176,7 +182,9 @@ public:
                           std::chrono::milliseconds wait) override
     {
         // Named after the folder's volume and file index, which every path to
-        // it shares. Local: saves in other sessions are not kept apart.
+        // it shares. Local\ names reach one session: saves from another
+        // session (a second user logged in, a service) or another computer
+        // sharing the folder over a network are not kept apart.
         const Handle handle(openToInspect(folder));
         BY_HANDLE_FILE_INFORMATION info{};
         if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info))
@@ -248,13 +256,31 @@ public:
             throw IoError(lastError());
     }
 
-    void makeWritable(const std::filesystem::path& file) override
+    bool makeWritable(const std::filesystem::path& file) override
     {
         const DWORD attributes = ::GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-            return;
+            return false;
         if (!::SetFileAttributesW(file.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
             throw IoError(lastError());
+        return true;
+    }
+
+    void markReadOnly(const std::filesystem::path& file) override
+    {
+        const DWORD attributes = ::GetFileAttributesW(file.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || !::SetFileAttributesW(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+            throw IoError(lastError());
+    }
+
+    // The times Windows XP reads are of the file's bytes, not its names: a
+    // file ReplaceFileW kept would look as old as its bytes. Saves here
+    // always take turns under the folder's mutex, so none is needed.
+    std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& /*file*/) noexcept override
+    {
+        return std::nullopt;
     }
 
     bool exists(const std::filesystem::path& file) noexcept override
