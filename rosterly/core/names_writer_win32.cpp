@@ -275,8 +275,9 @@ public:
     }
 
     // The times Windows XP reads are of the file's bytes, not its names: a
-    // file ReplaceFileW kept would look as old as its bytes. Saves here
-    // always take turns under the folder's mutex, so none is needed.
+    // file ReplaceFileW kept would look as old as its bytes, and be judged
+    // while a save was still at work. None is given: only where the folder's
+    // mutex cannot be made does that leave leftovers for good.
     std::optional<std::chrono::nanoseconds>
     changedAt(const std::filesystem::path& /*file*/) noexcept override
     {
