@@ -186,6 +186,42 @@ TEST_F(ReplacingAFile, DealsWithWhatACrashLeftBesideTheFileALinkLeadsTo)
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
+// A replace cut short between its two moves (as ReplaceFileW may be) beside
+// the file a link leads to leaves the link leading to nothing: the start,
+// or else the save, puts the replaced file back there, and the link stays.
+class LinkLeadingToACutShortReplace : public ReplacingAFile,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkLeadingToACutShortReplace, IsMendedWhereItLeads)
+{
+    const bool atStart = GetParam();
+    std::filesystem::create_directories("saves");
+    std::filesystem::create_directory("dat");
+    std::filesystem::create_symlink("../saves/names.dat", m_target);
+    writeFile(m_backup, "older names");
+    writeFile("saves/names.bak.rosterly-Ab12Cd", "saved last");
+    writeFile("saves/names.dat.rosterly-Ef34Gh", "never moved in");
+
+    std::filesystem::path restored;
+    if (atStart) {
+        restored = restoreCutShort(m_target, m_backup);
+        EXPECT_EQ(readFile("saves/names.dat"), "saved last");
+    }
+    const SaveReport report = replaceFile(m_target, "new names", m_backup);
+    if (!atStart)
+        restored = report.restoredFrom;
+
+    EXPECT_EQ(restored.filename(), "names.bak.rosterly-Ab12Cd");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_target));
+    EXPECT_EQ(readFile("saves/names.dat"), "new names");
+    EXPECT_EQ(readFile(m_backup), "saved last");
+    EXPECT_EQ(listDirectory("saves"), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(When, LinkLeadingToACutShortReplace, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "at_start" : "by_the_save"; });
+
 // A target that is one of the save's own files would be replaced by the
 // save's own steps: refused, and nothing changes.
 class RefusingItsOwnFiles : public ReplacingAFile,
