@@ -231,9 +231,11 @@ cp "$sample/brackwater.dat" "$game/"
 (cd "$game" && LD_PRELOAD=$preload ROSTERLY_TRACE=1 "$save" First 2>"$work/trace" >/dev/null) \
   || fail "the first save failed: $(cat "$work/trace")"
 game_real=$(realpath "$game")
-sed -n '/: mkdir dat$/,$p' "$work/trace" | grep -q ": fsync $game_real\$" \
-  || fail "the first save did not sync the game's folder after making dat: $(cat "$work/trace")"
-echo "the first save syncs the game's folder after making dat"
+if sed -n '/: mkdir dat$/,$p' "$work/trace" | grep -q ": fsync $game_real\$"; then
+  echo "the first save syncs the game's folder after making dat"
+else
+  fail "the first save did not sync the game's folder after making dat: $(cat "$work/trace")"
+fi
 
 # In a user namespace names.dat's owner (nobody) is not mapped; keeping the
 # owner is skipped and the save goes ahead.
