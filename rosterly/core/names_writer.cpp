@@ -293,6 +293,7 @@ struct Leftovers {
 void oldestFirst(SaveSystem& system, std::vector<std::filesystem::path>& files)
 {
     std::vector<std::pair<std::optional<std::chrono::nanoseconds>, std::filesystem::path>> timed;
+    timed.reserve(files.size());
     for (auto& file : files)
         timed.emplace_back(system.changedAt(file), std::move(file));
     std::sort(timed.begin(), timed.end());
