@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace rosterly {
 
@@ -37,6 +39,11 @@ public:
 private:
     HANDLE m_handle;
 };
+
+std::filesystem::path orHere(const std::filesystem::path& folder)
+{
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 // Opens a file or folder to ask about it, following links, sharing all.
 HANDLE openToInspect(const std::filesystem::path& path)
@@ -77,6 +84,49 @@ std::filesystem::path finalPathOf(HANDLE handle, VolumeNaming naming)
         }
         path.resize(length);
     }
+}
+
+// Where a symbolic link to nothing leads, as its reparse data says: the
+// name given, relative to the link's folder where it is relative; empty for
+// any other link or data that cannot be read. The layout is a symbolic
+// link's REPARSE_DATA_BUFFER, which only the driver kit's headers declare.
+std::filesystem::path linkTarget(const std::filesystem::path& link)
+{
+    const Handle handle(::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    if (!handle.valid())
+        return {};
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!::DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                           static_cast<DWORD>(data.size()), &got, nullptr))
+        return {};
+    struct SymbolicLinkHeader {
+        DWORD tag;
+        WORD dataLength;
+        WORD reserved;
+        WORD substituteOffset;
+        WORD substituteLength;
+        WORD printOffset;
+        WORD printLength;
+        ULONG flags;
+    } header{};
+    if (got < sizeof header)
+        return {};
+    std::memcpy(&header, data.data(), sizeof header);
+    const std::size_t start = sizeof header + header.substituteOffset;
+    if (header.tag != IO_REPARSE_TAG_SYMLINK || start + header.substituteLength > got)
+        return {};
+    std::wstring name(header.substituteLength / sizeof(wchar_t), L'\0');
+    std::memcpy(name.data(), data.data() + start, name.size() * sizeof(wchar_t));
+    if (header.flags & SYMLINK_FLAG_RELATIVE)
+        return link.parent_path() / name;
+    // An absolute one is an NT path: "\??\C:\..." or "\??\UNC\server\...".
+    constexpr std::wstring_view kNtPrefix = L"\\??\\";
+    if (name.starts_with(kNtPrefix))
+        name = withoutLongPathPrefix(L"\\\\?\\" + name.substr(kNtPrefix.size()));
+    return name;
 }
 
 class Win32File : public OpenFile {
@@ -160,6 +210,14 @@ public:
             if (search != INVALID_HANDLE_VALUE) {
                 ::FindClose(search);
                 facts.kind = FileFacts::Kind::kLinkToNothing;
+                // Its folder with links followed, where that folder exists.
+                const auto leads = linkTarget(file);
+                try {
+                    if (!leads.empty())
+                        facts.finalPath
+                            = finalFolder(orHere(leads.parent_path()), naming) / leads.filename();
+                } catch (const IoError&) { // NOLINT(bugprone-empty-catch): then it cannot be told
+                }
                 return facts;
             }
             const auto folder = file.parent_path();
