@@ -165,13 +165,24 @@ Notice NamesEditor::save(const BoxNames& boxes)
                 return error(fillIn(kLineBreaking, {{u"{slot}", number(slot)}}));
             names[i] = *bytes;
         }
-        const SaveReport report = replaceFile(
-            kSavedNamesFile, formatNamesFile(m_heading, m_markers, names), kBackupNamesFile);
+        SaveReport report;
+        std::u16string unconfirmed;
+        try {
+            report = replaceFile(kSavedNamesFile, formatNamesFile(m_heading, m_markers, names),
+                                 kBackupNamesFile);
+        } catch (const NotMadePermanent& failure) {
+            // In place all the same: the boxes now hold what the file holds.
+            report = failure.report();
+            unconfirmed = describe(failure);
+        }
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             m_shown[i] = *boxes[i];
             m_bytes[i] = std::move(names[i]);
         }
-        std::u16string text = u"The names were saved to " + shown(kSavedNamesFile) + u".";
+        std::u16string text = u"The names were saved to " + shown(kSavedNamesFile);
+        text += unconfirmed.empty()
+            ? u"."
+            : u", but " + unconfirmed + u"; they may not survive a power cut.";
         // Put back at start or by this save: either way they are the backup now.
         const auto restored = report.restoredFrom.empty() ? m_restoredAtStart : report.restoredFrom;
         m_restoredAtStart.clear();
@@ -180,6 +191,8 @@ Notice NamesEditor::save(const BoxNames& boxes)
                            {{u"{saved}", shown(kSavedNamesFile)},
                             {u"{leftover}", shown(restored)},
                             {u"{backup}", shown(kBackupNamesFile)}});
+        if (!unconfirmed.empty())
+            return error(std::move(text));
         return {Notice::Kind::kInformation, text};
     } catch (const std::exception& failure) {
         return error(u"The names were not saved to " + shown(kSavedNamesFile) + u": "

@@ -40,6 +40,29 @@ bool isTemporaryFor(const std::filesystem::path& target, const std::filesystem::
     return name.find_first_not_of(kTemporaryLetters, prefix.size()) == std::string::npos;
 }
 
+std::filesystem::path anotherTemporaryName(const std::filesystem::path& temporary)
+{
+    const std::string name = temporary.filename().string();
+    const std::size_t tag = name.rfind(kTemporaryTag);
+    return temporaryName(temporary.parent_path() / name.substr(0, tag));
+}
+
+FailedAfterFinishing::FailedAfterFinishing(const std::string& failure, SaveReport report)
+    : std::runtime_error(
+        failure
+        + (report.restoredFrom.empty()
+               ? "; first, a save cut short was finished: its names had taken effect, and the "
+                 "backup now holds the names from before them"
+               : "; first, the file that a save cut short had left missing was put back from "
+                   + report.restoredFrom.filename().string())),
+      m_report(std::move(report))
+{}
+
+NotMadePermanent::NotMadePermanent(int errorNumber, SaveReport report)
+    : IoError(errorNumber, "the system did not confirm that they reached the disk: "),
+      m_report(std::move(report))
+{}
+
 std::filesystem::path temporaryName(const std::filesystem::path& target)
 {
     static std::mt19937 generator{std::random_device{}()};
@@ -56,6 +79,13 @@ constexpr int kMostNameAttempts = 100;
 // A save takes well under a second; a lock held longer than this belongs to
 // a process that hangs, and the player is told rather than kept waiting.
 constexpr std::chrono::milliseconds kLockWait{3000};
+// Without the folder's lock, a leftover is judged only when it was last
+// changed this long before this save's own new file was written, both times
+// taken by the same file system, so that no machine's clock is trusted. A
+// save holds its files well under a second; an hour leaves room for one
+// stalled by a slow network share, and a crash's leftover merely stays an
+// hour longer.
+constexpr std::chrono::nanoseconds kStaleAfter = std::chrono::hours(1);
 
 bool isInside(const std::filesystem::path& folder, const std::filesystem::path& path)
 {
@@ -63,37 +93,75 @@ bool isInside(const std::filesystem::path& folder, const std::filesystem::path& 
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Refuses, before anything is written, what the player or the game's
-// archive put in the way of a save.
-void checkTarget(const FileFacts& facts, const std::filesystem::path& gameFolder)
+std::filesystem::path orHere(const std::filesystem::path& folder)
 {
-    using Kind = FileFacts::Kind;
-    if (facts.kind == Kind::kLinkToNothing)
-        throw SaveRefused("it is a link to a file that does not exist");
-    if (!isInside(gameFolder, facts.finalPath))
-        throw SaveRefused("it leads outside the game's folder");
-    if (facts.kind == Kind::kDirectory || facts.kind == Kind::kOther)
-        throw IoError(kAccessDenied);
-    if (facts.readOnly)
-        throw SaveRefused("it is marked read-only");
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// The target and the game's folder, both named the same way: by drive
-// letter, else (a volume without one, a RAM disk) by the volume's name.
+// The target, its folder, the backup's own name and the game's folder, all
+// named the same way: by drive letter, else (a volume without one, a RAM
+// disk) by the volume's name.
 struct Placed {
     FileFacts facts;
+    FileFacts backupFacts;
+    std::filesystem::path folder; // the target's, links followed
+    std::filesystem::path backupName; // the backup's folder followed, not the backup
     std::filesystem::path gameFolder;
 };
 
-Placed place(SaveSystem& system, const std::filesystem::path& target)
+Placed place(SaveSystem& system, const std::filesystem::path& target,
+             const std::filesystem::path& backup)
 {
+    const auto placeBy = [&](VolumeNaming naming) {
+        return Placed{system.inspect(target, naming), system.inspect(backup, naming),
+                      system.finalFolder(orHere(target.parent_path()), naming),
+                      system.finalFolder(orHere(backup.parent_path()), naming) / backup.filename(),
+                      system.finalFolder(".", naming)};
+    };
     try {
-        return {system.inspect(target, VolumeNaming::kDriveLetter),
-                system.finalFolder(".", VolumeNaming::kDriveLetter)};
+        return placeBy(VolumeNaming::kDriveLetter);
     } catch (const IoError&) {
-        return {system.inspect(target, VolumeNaming::kVolumeName),
-                system.finalFolder(".", VolumeNaming::kVolumeName)};
+        return placeBy(VolumeNaming::kVolumeName);
     }
+}
+
+// The file the target leads to where it is missing (a link to nothing
+// included, where the system tells where it leads); empty otherwise.
+std::filesystem::path missingFile(const Placed& placed)
+{
+    using Kind = FileFacts::Kind;
+    const Kind kind = placed.facts.kind;
+    if ((kind != Kind::kMissing && kind != Kind::kLinkToNothing)
+        || !isInside(placed.gameFolder, placed.facts.finalPath))
+        return {};
+    return placed.facts.finalPath;
+}
+
+// Refuses, before anything is written, a target or backup that a save
+// would harm or that would harm it. A link to nothing is refused only after
+// the sweep, which may put back the file it leads to.
+void checkPlace(const Placed& placed, const std::filesystem::path& target,
+                const std::filesystem::path& backup)
+{
+    using Kind = FileFacts::Kind;
+    const auto& to = placed.facts.finalPath;
+    if (!to.empty() && !isInside(placed.gameFolder, to))
+        throw SaveRefused("it leads outside the game's folder");
+    if (!to.empty() && to == placed.backupName)
+        throw SaveRefused("it leads to " + backup.filename().string()
+                          + ", where a save keeps the names it replaces");
+    if (isTemporaryFor(target, to) || isTemporaryFor(backup, to))
+        throw SaveRefused("it leads to a temporary file of a save");
+    if (placed.backupFacts.kind == Kind::kDirectory)
+        throw SaveRefused(backup.filename().string()
+                          + ", where a save keeps the names it replaces, is a folder");
+    if (placed.backupFacts.kind == Kind::kOther)
+        throw SaveRefused(backup.filename().string()
+                          + ", where a save keeps the names it replaces, is not a file");
+    if (placed.facts.kind == Kind::kDirectory || placed.facts.kind == Kind::kOther)
+        throw IoError(kAccessDenied);
+    if (placed.facts.readOnly)
+        throw SaveRefused("it is marked read-only");
 }
 
 // The new file under a temporary name: created, written, flushed and closed.
@@ -138,19 +206,52 @@ private:
 };
 
 // Renames onto the backup, which is ours to replace even where it is marked
-// read-only (a game folder copied from a disc); Windows refuses that.
+// read-only (a game folder copied from a disc); Windows refuses that. On a
+// failure the mark goes back, and the backup is named as the file at fault.
 void renameToBackup(SaveSystem& system, const std::filesystem::path& from,
                     const std::filesystem::path& backup)
 {
-    if (system.exists(backup))
-        system.makeWritable(backup);
-    system.rename(from, backup);
+    const bool wasReadOnly = system.exists(backup) && system.makeWritable(backup);
+    try {
+        system.rename(from, backup);
+    } catch (const IoError& failure) {
+        if (wasReadOnly) {
+            try {
+                system.markReadOnly(backup);
+            } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the rename's failure
+                                              // is the one to report
+            }
+        }
+        throw IoError(failure.errorNumber(),
+                      backup.filename().string() + " could not be replaced: ");
+    }
 }
+
+// Syncs folders, going on past a failure (the renames are made either way)
+// and keeping the first for the report.
+class Syncs {
+public:
+    explicit Syncs(SaveSystem& system) : m_system(system) {}
+    void sync(const std::filesystem::path& folder)
+    {
+        try {
+            m_system.syncFolder(orHere(folder));
+        } catch (const IoError& failure) {
+            if (m_error == 0)
+                m_error = failure.errorNumber();
+        }
+    }
+    int error() const { return m_error; }
+
+private:
+    SaveSystem& m_system;
+    int m_error = 0;
+};
 
 // The replaced file's bytes under a temporary name until they are the
 // backup. A failure before then puts them back as they were.
 void replaceKeepingBackup(SaveSystem& system, NewFile& fresh, const std::filesystem::path& file,
-                          const std::filesystem::path& backup)
+                          const std::filesystem::path& backup, Syncs& syncs)
 {
     const std::filesystem::path kept = file.parent_path() / temporaryName(backup).filename();
     try {
@@ -165,21 +266,14 @@ void replaceKeepingBackup(SaveSystem& system, NewFile& fresh, const std::filesys
         throw;
     }
     fresh.placed();
+    syncs.sync(file.parent_path());
     try {
         renameToBackup(system, kept, backup);
     } catch (...) {
         system.rename(kept, file); // the old bytes back in their place
         throw;
     }
-}
-
-// A replaced file kept under a temporary name, back in the target's place,
-// which is missing: all that ReplaceFileW cut short between its two moves
-// left of the names last saved.
-void putBack(SaveSystem& system, const std::filesystem::path& kept,
-             const std::filesystem::path& target)
-{
-    system.rename(kept, target);
+    syncs.sync(backup.parent_path());
 }
 
 bool holdsTheSame(SaveSystem& system, const std::filesystem::path& file, const std::string& bytes)
@@ -187,36 +281,107 @@ bool holdsTheSame(SaveSystem& system, const std::filesystem::path& file, const s
     return system.exists(file) && system.read(file) == bytes;
 }
 
-// What saves cut short left in the folder, dealt with so that the names last
-// saved are never lost. A replaced file kept under the backup's temporary
-// name may be the only copy of them: when ReplaceFileW was cut short between
-// its two moves (the target is then missing), or when a save died after its
-// new file took the target's place and before the backup's rename.
-SaveReport sweepLeftovers(SaveSystem& system, const std::filesystem::path& folder,
-                          const std::filesystem::path& target, const std::filesystem::path& backup)
+// What saves cut short left in one folder.
+struct Leftovers {
+    std::vector<std::filesystem::path> fresh; // new files under the target's temporary names
+    std::vector<std::filesystem::path> kept; // replaced files, oldest first
+};
+
+// Kept files oldest first by the file system's own times (those without
+// first), then by name. The one rule for which is newest: the restore puts
+// back the last, and the sweep makes each the backup in turn, the last last.
+void oldestFirst(SaveSystem& system, std::vector<std::filesystem::path>& files)
 {
-    SaveReport report;
-    std::vector<std::filesystem::path> kept;
-    for (const auto& name : system.list(folder)) {
-        if (isTemporaryFor(target, name))
-            system.remove(name); // never took the target's place: nobody's names
-        else if (isTemporaryFor(backup, name))
-            kept.push_back(name);
-    }
-    std::sort(kept.begin(), kept.end());
-    for (const auto& name : kept) {
-        if (!system.exists(target)) {
-            putBack(system, name, target);
-            report.restoredFrom = name;
+    std::vector<std::pair<std::optional<std::chrono::nanoseconds>, std::filesystem::path>> timed;
+    timed.reserve(files.size());
+    for (auto& file : files)
+        timed.emplace_back(system.changedAt(file), std::move(file));
+    std::sort(timed.begin(), timed.end());
+    files.clear();
+    for (auto& entry : timed)
+        files.push_back(std::move(entry.second));
+}
+
+template <class MayJudge>
+Leftovers findLeftovers(SaveSystem& system, const std::filesystem::path& folder,
+                        const std::filesystem::path& target, const std::filesystem::path& backup,
+                        MayJudge mayJudge)
+{
+    Leftovers found;
+    for (auto& name : system.list(folder)) {
+        if (!mayJudge(name))
             continue;
-        }
-        const std::string bytes = system.read(name);
-        if (holdsTheSame(system, target, bytes) || holdsTheSame(system, backup, bytes))
-            system.remove(name);
-        else
-            renameToBackup(system, name, backup);
+        if (isTemporaryFor(target, name))
+            found.fresh.push_back(std::move(name));
+        else if (isTemporaryFor(backup, name))
+            found.kept.push_back(std::move(name));
     }
-    return report;
+    oldestFirst(system, found.kept);
+    return found;
+}
+
+// The file ReplaceFileW cut short between its two moves left: the replaced
+// file kept, and beside it the new file that never moved in. A kept file
+// alone is not enough: it may be an older crash's, the file it replaced
+// since deleted by the player. Several: the newest.
+std::optional<std::filesystem::path> cutShortReplace(const Leftovers& found)
+{
+    if (found.kept.empty() || found.fresh.empty())
+        return std::nullopt;
+    return found.kept.back();
+}
+
+// The folders where saves make their files: the target's, and that of the
+// file it leads to.
+std::vector<std::filesystem::path> leftoverFolders(const Placed& placed,
+                                                   const std::filesystem::path& here)
+{
+    std::vector<std::filesystem::path> folders{here};
+    const auto there = placed.facts.finalPath.parent_path();
+    if (!placed.facts.finalPath.empty() && there != placed.folder
+        && isInside(placed.gameFolder, there))
+        folders.push_back(there);
+    return folders;
+}
+
+// What saves cut short left, dealt with so that the names of the last save
+// that took effect are never lost. A replaced file kept under the backup's
+// temporary name may hold the only copy of some: when ReplaceFileW was cut
+// short between its two moves (the file is then missing), or when a save
+// died after its new file took the file's place and before the backup's
+// rename (its names have taken effect; the kept file's are the backup's).
+// What it finished goes in the report as it goes, for a failure to tell.
+template <class MayJudge>
+void sweepLeftovers(SaveSystem& system, const Placed& placed, const std::filesystem::path& here,
+                    const std::filesystem::path& target, const std::filesystem::path& backup,
+                    bool mayRestore, MayJudge mayJudge, SaveReport& report)
+{
+    const auto missing = missingFile(placed);
+    for (const auto& folder : leftoverFolders(placed, here)) {
+        Leftovers found = findLeftovers(system, folder, target, backup, mayJudge);
+        const bool missingHere = !missing.empty()
+            && (folder == missing.parent_path()
+                || (folder == here && placed.folder == missing.parent_path()));
+        if (mayRestore && missingHere) {
+            if (const auto restore = cutShortReplace(found)) {
+                system.rename(*restore, missing);
+                report.restoredFrom = *restore;
+                found.kept.pop_back();
+            }
+        }
+        for (const auto& name : found.fresh)
+            system.remove(name); // never took the file's place: nobody's names
+        const auto file = missing.empty() ? placed.facts.finalPath : missing;
+        for (const auto& name : found.kept) {
+            const std::string bytes = system.read(name);
+            if (holdsTheSame(system, file, bytes) || holdsTheSame(system, backup, bytes)) {
+                system.remove(name);
+            } else {
+                renameToBackup(system, name, backup);
+                report.finished = name;
+            }
+        }
+    }
 }
 
 FolderLock lockFolder(SaveSystem& system, const std::filesystem::path& folder)
@@ -233,22 +398,24 @@ std::filesystem::path restoreCutShort(const std::filesystem::path& target,
                                       const std::filesystem::path& backup, SaveSystem& system)
 {
     try {
-        const auto folder = target.parent_path();
-        const auto here = folder.empty() ? std::filesystem::path(".") : folder;
-        if (system.exists(target))
-            return {};
+        const auto here = orHere(target.parent_path());
         const FolderLock lock = system.lockFolder(here, kLockWait);
-        if (lock.state != FolderLock::State::kHeld || system.exists(target))
+        if (lock.state != FolderLock::State::kHeld)
             return {};
-        std::vector<std::filesystem::path> kept;
-        for (const auto& name : system.list(here))
-            if (isTemporaryFor(backup, name))
-                kept.push_back(name);
-        if (kept.empty())
+        const Placed placed = place(system, target, backup);
+        const auto missing = missingFile(placed);
+        if (missing.empty())
             return {};
-        std::sort(kept.begin(), kept.end());
-        putBack(system, kept.front(), target);
-        return kept.front();
+        // Listed as the target's folder is named where it is that one, so
+        // that the name given back reads as the player knows it.
+        const auto folder = missing.parent_path() == placed.folder ? here : missing.parent_path();
+        const auto restore = cutShortReplace(
+            findLeftovers(system, folder, target, backup, [](const auto&) { return true; }));
+        if (!restore)
+            return {};
+        system.rename(*restore, missing);
+        Syncs(system).sync(missing.parent_path());
+        return *restore;
     } catch (const std::exception&) {
         return {}; // the next save tries again
     }
@@ -258,37 +425,66 @@ SaveReport replaceFile(const std::filesystem::path& target, std::string_view byt
                        const std::filesystem::path& backup, SaveSystem& system)
 {
     const auto folder = target.parent_path();
-    if (!folder.empty())
-        system.makeFolder(folder);
-    const auto here = folder.empty() ? std::filesystem::path(".") : folder;
+    const auto here = orHere(folder);
+    // The folder holding the new folder names it only once that is synced.
+    if (!folder.empty() && system.makeFolder(folder))
+        system.syncFolder(orHere(folder.parent_path()));
     const FolderLock lock = lockFolder(system, here);
-    Placed placed = place(system, target);
-    checkTarget(placed.facts, placed.gameFolder);
+    const bool held = lock.state == FolderLock::State::kHeld;
+    Placed placed = place(system, target, backup);
+    checkPlace(placed, target, backup);
 
-    // Without a lock another save may be at work here: its files are not
-    // this save's to judge.
     SaveReport report;
-    if (lock.state == FolderLock::State::kHeld) {
-        report = sweepLeftovers(system, here, target, backup);
-        if (!report.restoredFrom.empty()) {
-            placed = place(system, target);
-            checkTarget(placed.facts, placed.gameFolder);
+    try {
+        if (held) {
+            sweepLeftovers(
+                system, placed, here, target, backup, true, [](const auto&) { return true; },
+                report);
+            if (!report.restoredFrom.empty()) {
+                placed = place(system, target, backup);
+                checkPlace(placed, target, backup);
+            }
         }
-    }
-    const bool replacing = placed.facts.kind == FileFacts::Kind::kFile;
-    const std::filesystem::path file = replacing ? placed.facts.finalPath : target;
+        if (placed.facts.kind == FileFacts::Kind::kLinkToNothing)
+            throw SaveRefused("it is a link to a file that does not exist");
+        const bool replacing = placed.facts.kind == FileFacts::Kind::kFile;
+        const std::filesystem::path file = replacing ? placed.facts.finalPath : target;
 
-    NewFile fresh(system, target, file.parent_path());
-    fresh.file().write(bytes);
-    if (replacing)
-        fresh.file().takeAccessOf(file);
-    fresh.file().flush();
-    fresh.close();
-    if (replacing) {
-        replaceKeepingBackup(system, fresh, file, backup);
-    } else {
-        system.rename(fresh.name(), file);
-        fresh.placed();
+        NewFile fresh(system, target, file.parent_path());
+        fresh.file().write(bytes);
+        if (replacing)
+            fresh.file().takeAccessOf(file);
+        fresh.file().flush();
+        fresh.close();
+        if (!held) {
+            // Another save may be at work here: only what is far older than
+            // this save's own file is judged, and nothing put back.
+            if (const auto now = system.changedAt(fresh.name())) {
+                sweepLeftovers(
+                    system, placed, here, target, backup, false,
+                    [&](const std::filesystem::path& name) {
+                        const auto changed = system.changedAt(name);
+                        return changed && *changed + kStaleAfter < *now;
+                    },
+                    report);
+            }
+        }
+        Syncs syncs(system);
+        if (replacing) {
+            replaceKeepingBackup(system, fresh, file, backup, syncs);
+        } else {
+            system.rename(fresh.name(), file);
+            fresh.placed();
+            syncs.sync(file.parent_path());
+        }
+        if (syncs.error() != 0)
+            throw NotMadePermanent(syncs.error(), report);
+    } catch (const NotMadePermanent&) {
+        throw;
+    } catch (const std::exception& failure) {
+        if (report.finishedAny())
+            throw FailedAfterFinishing(failure.what(), report);
+        throw;
     }
     return report;
 }

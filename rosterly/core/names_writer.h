@@ -1,11 +1,13 @@
 #pragma once
 
+#include "io_error.h"
 #include "names_file.h"
 
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,8 +87,14 @@ public:
     virtual std::filesystem::path finalFolder(const std::filesystem::path& folder,
                                               VolumeNaming naming)
         = 0;
-    // Makes the folder unless it exists.
-    virtual void makeFolder(const std::filesystem::path& folder) = 0;
+    // Makes the folder unless it exists; true when it made it.
+    virtual bool makeFolder(const std::filesystem::path& folder) = 0;
+    // Makes the names given and taken in the folder survive a power cut
+    // (POSIX fsync of the folder). Windows has no such call for a folder: its
+    // moves are written through as they are made.
+    virtual void syncFolder(const std::filesystem::path& folder) = 0;
+    // For a link to nothing, finalPath is where it leads where that can be
+    // told, else empty.
     virtual FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) = 0;
     // Takes the folder's save lock, waiting for it up to the time given:
     // busy when another process still holds it, unsupported where the file
@@ -110,8 +118,15 @@ public:
     // Renames, replacing what the new name held, unless it is read-only where
     // the system refuses that (Windows).
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-    // Lets a rename replace the file where its read-only mark would stop that.
-    virtual void makeWritable(const std::filesystem::path& file) = 0;
+    // Lets a rename replace the file where its read-only mark would stop that;
+    // true when it took a mark off, which markReadOnly puts back.
+    virtual bool makeWritable(const std::filesystem::path& file) = 0;
+    virtual void markReadOnly(const std::filesystem::path& file) = 0;
+    // When the file last took a name or bytes, by the file system's own clock
+    // (POSIX's status change time, which a link or rename sets too); nothing
+    // where the system keeps no such time or the file is gone.
+    virtual std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& file) noexcept = 0;
     virtual bool exists(const std::filesystem::path& file) noexcept = 0;
     virtual void remove(const std::filesystem::path& file) noexcept = 0;
     // The files in the folder, by path.
@@ -121,37 +136,86 @@ public:
 // The system's own file access: POSIX or Win32.
 SaveSystem& systemFiles();
 
-// What a save did beyond writing the names.
+// What a save did beyond writing the names: it first finished a save cut
+// short, which had taken effect.
 struct SaveReport {
-    // The leftover of a save cut short that held the only copy of the names
-    // last saved, put back in the file's place before the save; empty if none.
+    // The replaced file that a save cut short left as the only copy of the
+    // names last saved, put back in the file's place; empty if none.
     std::filesystem::path restoredFrom;
+    // The replaced file that a save cut short kept and that became the
+    // backup, as that save would have made it; empty if none.
+    std::filesystem::path finished;
+    bool finishedAny() const { return !restoredFrom.empty() || !finished.empty(); }
 };
 
-// Replaces the file with the bytes, or leaves it as it was. The bytes go to
-// a new temporary file beside the file, flushed to disk, which then takes
-// the file's place; the file replaced becomes the backup (replacing the
-// previous one, read-only or not) once the new one is in place. A save that
-// fails leaves the file and the backup as they were (once leftovers were
-// dealt with, as below) and no temporary file.
-// A missing folder is made (one level). A link is written through while it
-// leads to a file inside the current directory (the game's folder); a link
-// to nothing or out of that folder is refused, and so is a read-only file
-// (SaveRefused). Saves in one folder take turns; where the file system has
-// no locks, a save goes ahead alone and leaves leftovers as they are.
-// Otherwise the leftovers of saves cut short (temporary files of the target
-// and the backup in the target's own folder) are dealt with first: a
-// replaced file left under a temporary name goes back in the file's place if
-// that is missing, becomes the backup if neither file holds its bytes, and
-// is removed only when one does; a new file that never took its place is
-// removed. System failures throw IoError with the system's error number.
+// A save that failed after it had finished a save cut short (the report
+// says what changed); the text gives the failure and then that.
+class FailedAfterFinishing : public std::runtime_error {
+public:
+    FailedAfterFinishing(const std::string& failure, SaveReport report);
+    const SaveReport& report() const noexcept { return m_report; }
+
+private:
+    SaveReport m_report;
+};
+
+// The names are in the file's place and the backup made, but the system
+// did not confirm that the renames reached the disk (a failing disk): they
+// may not survive a power cut. The text names the system's error.
+class NotMadePermanent : public IoError {
+public:
+    NotMadePermanent(int errorNumber, SaveReport report);
+    const SaveReport& report() const noexcept { return m_report; }
+
+private:
+    SaveReport m_report;
+};
+
+// Replaces the file with the bytes, or leaves it as it was.
+//
+// The rule: the file always holds the names of the last save that took
+// effect, and the backup the names from before them. A save takes effect
+// when it reports success, or when it is cut short (a crash, a power cut)
+// after its new file took the file's place: the next start or save then
+// finishes it. A save that fails changes neither file, except to finish an
+// earlier one, and then its failure (FailedAfterFinishing) says so.
+//
+// The steps: the bytes go to a new temporary file beside the file the target
+// leads to, flushed to disk, which then takes its place; the file replaced
+// is kept under a temporary name and becomes the backup (replacing the
+// previous one, read-only or not, its mark put back if that fails); the
+// folders are synced. A save cut short leaves temporary files and, on
+// Windows only (ReplaceFileW moves the file away before it moves the new one
+// in), the file missing; on POSIX the file always holds one of the two.
+//
+// A missing folder is made (one level) and the folder holding it synced. A
+// link is written through while it leads to a file inside the current
+// directory (the game's folder); a link to nothing or out of that folder is
+// refused, and so are a read-only file, a target that is the backup or a
+// temporary file of a save, and a backup that is a folder (SaveRefused).
+//
+// Saves in one folder take turns under the folder's lock. Holding it, a
+// save first deals with what saves cut short left, in the target's folder
+// and in the folder of the file it leads to: a new file that never took the
+// file's place is removed; a replaced file kept under a temporary name goes
+// back in the file's place where a cut-short ReplaceFileW left it missing
+// (the newest, see restoreCutShort), becomes the backup where neither file
+// holds its bytes, and is removed where one does. Without locks, only what
+// was last changed far longer ago than a save takes is judged, by the file
+// system's own times, so that no other save at work loses its files.
+// System failures throw IoError with the system's error number.
 SaveReport replaceFile(const std::filesystem::path& target, std::string_view bytes,
                        const std::filesystem::path& backup, SaveSystem& system = systemFiles());
 
-// At start, before the target is read: where the target is missing and a
-// replaced file that a save cut short kept under the backup's temporary name
-// is there, puts it back in the target's place, and gives its name (empty
-// if none). Never throws: where it cannot, the next save does it.
+// At start, before the target is read: where the target is missing as only
+// ReplaceFileW cut short between its two moves leaves it (the replaced file
+// kept under the backup's temporary name, the new file beside it under the
+// target's), puts the replaced file back in the target's place, and gives
+// its name (empty if none). With several kept files, the newest by the file
+// system's times. A target the player deleted is not put back, unless a
+// cut-short save's files stand beside it as just described: those two
+// cannot be told apart, and the names of the save cut short win. Never
+// throws: where it cannot, the next save does it.
 std::filesystem::path restoreCutShort(const std::filesystem::path& target,
                                       const std::filesystem::path& backup,
                                       SaveSystem& system = systemFiles());
@@ -160,5 +224,7 @@ std::filesystem::path restoreCutShort(const std::filesystem::path& target,
 // name, ".rosterly-" and six letters or digits.
 bool isTemporaryFor(const std::filesystem::path& target, const std::filesystem::path& candidate);
 std::filesystem::path temporaryName(const std::filesystem::path& target);
+// Another temporary name of the same file as the temporary name given.
+std::filesystem::path anotherTemporaryName(const std::filesystem::path& temporary);
 
 } // namespace rosterly

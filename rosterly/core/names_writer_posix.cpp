@@ -28,15 +28,22 @@ std::filesystem::path realPath(const std::filesystem::path& path)
     return result;
 }
 
-void syncFolderOf(const std::filesystem::path& file)
+// Where a link to nothing leads: its folder with links followed and the
+// name it gives; empty where that folder does not exist either.
+std::filesystem::path whereItLeads(const std::filesystem::path& link)
 {
-    const auto folder = file.parent_path();
-    const int fd
-        = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return; // the rename itself is done; only its durability is uncertain
-    ::fsync(fd);
-    ::close(fd);
+    std::array<char, PATH_MAX> to{};
+    const ssize_t length = ::readlink(link.c_str(), to.data(), to.size() - 1);
+    if (length <= 0)
+        return {};
+    const std::filesystem::path leads(std::string(to.data(), static_cast<std::size_t>(length)));
+    const auto path = leads.is_absolute() ? leads : link.parent_path() / leads;
+    try {
+        const auto folder = path.parent_path();
+        return realPath(folder.empty() ? "." : folder) / path.filename();
+    } catch (const IoError&) {
+        return {};
+    }
 }
 
 // Writes every byte, however many calls the system takes for them.
@@ -119,9 +126,19 @@ public:
         return realPath(folder);
     }
 
-    void makeFolder(const std::filesystem::path& folder) override
+    bool makeFolder(const std::filesystem::path& folder) override
     {
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(folder.c_str(), 0777) == 0)
+            return true;
+        if (errno != EEXIST)
+            throw IoError(errno);
+        return false;
+    }
+
+    void syncFolder(const std::filesystem::path& folder) override
+    {
+        const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid() || ::fsync(fd.get()) != 0)
             throw IoError(errno);
     }
 
@@ -140,6 +157,7 @@ public:
             if (errno != ENOENT)
                 throw IoError(errno);
             facts.kind = FileFacts::Kind::kLinkToNothing;
+            facts.finalPath = whereItLeads(file);
             return facts;
         }
         facts.finalPath = realPath(file);
@@ -161,8 +179,10 @@ public:
         for (;;) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
                 return {FolderLock::State::kHeld, std::move(hold)};
-            // Only EWOULDBLOCK says another process holds it; ENOLCK (NFS
-            // without its lock service) and the like say there are no locks.
+            // Only EWOULDBLOCK says another process holds it; any other
+            // failure says the file system has no locks. On NFS (and CIFS and
+            // sshfs) Linux takes a folder's flock on this machine alone, so
+            // it keeps apart saves of one machine, not of two.
             if (errno == EINTR)
                 continue;
             if (errno != EWOULDBLOCK)
@@ -213,7 +233,7 @@ public:
             if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP
                 && errno != ENOSYS)
                 throw IoError(errno);
-            copy(file, kept);
+            copy(file, kept, replacement);
         }
         rename(replacement, file);
     }
@@ -222,12 +242,22 @@ public:
     {
         if (::rename(from.c_str(), to.c_str()) != 0)
             throw IoError(errno);
-        syncFolderOf(to);
     }
 
     // rename replaces a read-only file: the mark guards the file's bytes,
     // the folder's permissions its name.
-    void makeWritable(const std::filesystem::path& /*file*/) override {}
+    bool makeWritable(const std::filesystem::path& /*file*/) override { return false; }
+    void markReadOnly(const std::filesystem::path& /*file*/) override {}
+
+    std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& file) noexcept override
+    {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0)
+            return std::nullopt;
+        return std::chrono::seconds(info.st_ctim.tv_sec)
+            + std::chrono::nanoseconds(info.st_ctim.tv_nsec);
+    }
 
     bool exists(const std::filesystem::path& file) noexcept override
     {
@@ -250,17 +280,20 @@ public:
     }
 
 private:
-    // The copy is made under a temporary name of the file's and renamed to
-    // the name kept only once whole, so that a crash never leaves a part of
-    // it under a name that a later save would take for the file's bytes.
-    void copy(const std::filesystem::path& from, const std::filesystem::path& to)
+    // The copy is made under another temporary name of the new file's,
+    // which a later save removes as one that never took the file's place,
+    // and renamed to the name kept only once whole, so that a crash never
+    // leaves a part of it under a name that a save would take for the file's
+    // bytes.
+    void copy(const std::filesystem::path& from, const std::filesystem::path& to,
+              const std::filesystem::path& replacement)
     {
         std::unique_ptr<OpenFile> copy;
         std::filesystem::path partial;
         for (int attempt = 0; !copy; ++attempt) {
             if (attempt == 100)
                 throw IoError(EEXIST);
-            partial = temporaryName(from);
+            partial = anotherTemporaryName(replacement);
             copy = createNew(partial);
         }
         try {

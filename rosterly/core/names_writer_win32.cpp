@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace rosterly {
 
@@ -37,6 +39,11 @@ public:
 private:
     HANDLE m_handle;
 };
+
+std::filesystem::path orHere(const std::filesystem::path& folder)
+{
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 // Opens a file or folder to ask about it, following links, sharing all.
 HANDLE openToInspect(const std::filesystem::path& path)
@@ -77,6 +84,49 @@ std::filesystem::path finalPathOf(HANDLE handle, VolumeNaming naming)
         }
         path.resize(length);
     }
+}
+
+// Where a symbolic link to nothing leads, as its reparse data says: the
+// name given, relative to the link's folder where it is relative; empty for
+// any other link or data that cannot be read. The layout is a symbolic
+// link's REPARSE_DATA_BUFFER, which only the driver kit's headers declare.
+std::filesystem::path linkTarget(const std::filesystem::path& link)
+{
+    const Handle handle(::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    if (!handle.valid())
+        return {};
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!::DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                           static_cast<DWORD>(data.size()), &got, nullptr))
+        return {};
+    struct SymbolicLinkHeader {
+        DWORD tag;
+        WORD dataLength;
+        WORD reserved;
+        WORD substituteOffset;
+        WORD substituteLength;
+        WORD printOffset;
+        WORD printLength;
+        ULONG flags;
+    } header{};
+    if (got < sizeof header)
+        return {};
+    std::memcpy(&header, data.data(), sizeof header);
+    const std::size_t start = sizeof header + header.substituteOffset;
+    if (header.tag != IO_REPARSE_TAG_SYMLINK || start + header.substituteLength > got)
+        return {};
+    std::wstring name(header.substituteLength / sizeof(wchar_t), L'\0');
+    std::memcpy(name.data(), data.data() + start, name.size() * sizeof(wchar_t));
+    if (header.flags & SYMLINK_FLAG_RELATIVE)
+        return link.parent_path() / name;
+    // An absolute one is an NT path: "\??\C:\..." or "\??\UNC\server\...".
+    constexpr std::wstring_view kNtPrefix = L"\\??\\";
+    if (name.starts_with(kNtPrefix))
+        name = withoutLongPathPrefix(L"\\\\?\\" + name.substr(kNtPrefix.size()));
+    return name;
 }
 
 class Win32File : public OpenFile {
@@ -131,14 +181,20 @@ public:
         return finalPathOf(handle.get(), naming);
     }
 
-    void makeFolder(const std::filesystem::path& folder) override
+    bool makeFolder(const std::filesystem::path& folder) override
     {
         // A file in the folder's place is found when the temporary file
         // cannot be made in it (error 3).
-        if (!::CreateDirectoryW(folder.c_str(), nullptr)
-            && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        if (::CreateDirectoryW(folder.c_str(), nullptr))
+            return true;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
             throw IoError(lastError());
+        return false;
     }
+
+    // Windows flushes no folder: MoveFileExW writes its move through before
+    // it returns, and a folder made is recorded by the volume's own log.
+    void syncFolder(const std::filesystem::path& /*folder*/) override {}
 
     FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
     {
@@ -154,6 +210,14 @@ public:
             if (search != INVALID_HANDLE_VALUE) {
                 ::FindClose(search);
                 facts.kind = FileFacts::Kind::kLinkToNothing;
+                // Its folder with links followed, where that folder exists.
+                const auto leads = linkTarget(file);
+                try {
+                    if (!leads.empty())
+                        facts.finalPath
+                            = finalFolder(orHere(leads.parent_path()), naming) / leads.filename();
+                } catch (const IoError&) { // NOLINT(bugprone-empty-catch): then it cannot be told
+                }
                 return facts;
             }
             const auto folder = file.parent_path();
@@ -176,7 +240,9 @@ public:
                           std::chrono::milliseconds wait) override
     {
         // Named after the folder's volume and file index, which every path to
-        // it shares. Local: saves in other sessions are not kept apart.
+        // it shares. Local\ names reach one session: saves from another
+        // session (a second user logged in, a service) or another computer
+        // sharing the folder over a network are not kept apart.
         const Handle handle(openToInspect(folder));
         BY_HANDLE_FILE_INFORMATION info{};
         if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info))
@@ -248,13 +314,32 @@ public:
             throw IoError(lastError());
     }
 
-    void makeWritable(const std::filesystem::path& file) override
+    bool makeWritable(const std::filesystem::path& file) override
     {
         const DWORD attributes = ::GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-            return;
+            return false;
         if (!::SetFileAttributesW(file.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
             throw IoError(lastError());
+        return true;
+    }
+
+    void markReadOnly(const std::filesystem::path& file) override
+    {
+        const DWORD attributes = ::GetFileAttributesW(file.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || !::SetFileAttributesW(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+            throw IoError(lastError());
+    }
+
+    // The times Windows XP reads are of the file's bytes, not its names: a
+    // file ReplaceFileW kept would look as old as its bytes, and be judged
+    // while a save was still at work. None is given: only where the folder's
+    // mutex cannot be made does that leave leftovers for good.
+    std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& /*file*/) noexcept override
+    {
+        return std::nullopt;
     }
 
     bool exists(const std::filesystem::path& file) noexcept override

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Cuts the real save short at each call that changes a file, in turn: a
-# preloaded library ends the process (_exit) just before the N-th write,
-# fsync, link, rename or unlink, for N = 1, 2, ... until a save runs to its
-# end. After each, the program starts again in the same folder, loads and
-# saves again. The names of the last save that said it succeeded must never
-# be lost, and the save after the crash must leave no temporary file. Prints
-# the table: the call it died before, what the next start shows, and what
-# the next save leaves, with links and without (the old file then copied).
+# preloaded library ends the process (_exit) just before the N-th open that
+# creates, mkdir, write, fsync, link, rename or unlink, for N = 1, 2, ...
+# until a save runs to its end. After each, the program starts again in the
+# same folder, loads and saves again. names.dat must hold the names of the
+# last save that took effect (one that said it succeeded, or one cut short
+# after its new file took names.dat's place), names.bak those from before,
+# and the save after the crash must leave no temporary file, in dat or
+# beside the file names.dat leads to. Prints the table: the call it died
+# before, what the next start shows, and what the next save leaves, with
+# links and without (the old file then copied), with names.dat a file and a
+# link into another folder of the game.
 # Then two crashes in a row at every pair of calls; two copies saving at the
 # same moment; and what a player's system may do: no locks (flock fails
-# with ENOLCK), no links (link fails with ENOSYS), and a user namespace (a
-# sandboxed launcher) in which names.dat's owner is not mapped.
+# with ENOLCK), no links (link fails with ENOSYS), a failing disk (a
+# folder's fsync fails with EIO), and a user namespace (a sandboxed
+# launcher) in which names.dat's owner is not mapped.
 #
 #     crash_test.sh SAVE_NAMES DIE_AT_CALL SAMPLE_FOLDER
 set -euo pipefail
@@ -23,6 +28,8 @@ failures=0
 died_status=86 # what the preloaded library exits with
 enolck=37
 enosys=38
+eio=5
+linked=0 # names.dat a link to saves/current.dat
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,6 +43,21 @@ fresh_game() {
   mkdir "$game"
   cp "$sample/brackwater.dat" "$game/"
   (cd "$game" && "$save" First >/dev/null && "$save" Kept >/dev/null)
+  if [[ $linked -eq 1 ]]; then
+    mkdir "$game/saves"
+    mv "$game/dat/names.dat" "$game/saves/current.dat"
+    ln -s ../saves/current.dat "$game/dat/names.dat"
+  fi
+}
+
+# Every file a save may leave names in: dat's, and those beside the file
+# names.dat leads to.
+names_files() {
+  local file
+  for file in "$game"/dat/* "$game"/saves/*; do
+    [[ -e $file ]] && echo "$file"
+  done
+  return 0
 }
 
 # The word the file's names are made of (the first name's first word).
@@ -43,19 +65,32 @@ word_of() {
   sed -n 2p "$1" | tr -d '\r' | cut -c2- | cut -d' ' -f1
 }
 
-# dat's files, each with its names' word: "names.bak=Kept names.dat=Again".
+# dat's files (and saves/'s), each with its names' word:
+# "names.bak=Kept names.dat=Again".
 files_of() {
   local file listing=
-  for file in "$game"/dat/*; do
+  for file in "$game"/dat/* "$game"/saves/*; do
+    [[ -e $file ]] || continue
+    [[ $file == */saves/* ]] && listing+=saves/
     listing+="${file##*/}=$(word_of "$file") "
   done
   echo "${listing% }"
 }
 
+# Whether a save finds the names of the word: in names.dat, names.bak or a
+# replaced file kept under a temporary name, in dat or beside the link's file.
+finds() {
+  local file
+  for file in "$game"/dat/names.dat "$game"/dat/names.bak "$game"/{dat,saves}/names.bak.rosterly-*; do
+    [[ -e $file ]] && grep -q "$1 a" "$file" && return 0
+  done
+  return 1
+}
+
 # The table for a save whose environment adds the variables given.
 crash_table() {
   printf '%-3s %-12s %-18s %s\n' N 'died before' 'next start shows' 'next save leaves'
-  local n=1 status died out shows left
+  local n=1 status died out shows left effective
   while :; do
     fresh_game
     status=0
@@ -70,24 +105,22 @@ crash_table() {
       fail "N=$n: the save ended with status $status: $(cat "$work/died")"
       break
     fi
-    died=$(sed -n 's/^died before call [0-9]*: //p' "$work/died")
-    # Where the next save looks for them: names.dat, names.bak, or a replaced
-    # file kept under a temporary name.
-    if ! grep -lq 'Kept a' "$game"/dat/names.dat "$game"/dat/names.bak \
-      "$game"/dat/names.bak.rosterly-* 2>/dev/null; then
-      fail "N=$n (died before $died): the names last saved are gone: $(files_of)"
-    fi
+    died=$(sed -n 's/^died before call [0-9]*: //p' "$work/died" | cut -d' ' -f1)
+    # Kept's names, unless the new file took names.dat's place: then Lost's.
+    effective=$(word_of "$game/dat/names.dat")
+    case $effective in
+      Kept) finds Kept || fail "N=$n (died before $died): the names last saved are gone: $(files_of)" ;;
+      Lost) ;;
+      *) fail "N=$n (died before $died): names.dat holds '$effective': $(files_of)" ;;
+    esac
     out=$(cd "$game" && "$save" Again) || fail "N=$n: the save after the crash failed: $out"
     shows=$(sed -n 's/^start shows: //p' <<<"$out" | cut -d' ' -f1)
     left=$(files_of)
     [[ $(word_of "$game/dat/names.dat") == Again ]] || fail "N=$n: names.dat is not the last save's"
     [[ $left != *rosterly-* ]] || fail "N=$n: the save after the crash left a temporary file: $left"
-    # A crash after the new file took the old one's place leaves the crashed
-    # save's names, which the next save keeps as the backup; otherwise Kept's.
-    case $(word_of "$game/dat/names.bak") in
-      Kept | Lost) ;;
-      *) fail "N=$n: names.bak holds neither the last saved names nor the newer: $left" ;;
-    esac
+    [[ $shows == "$effective" ]] || fail "N=$n: the start showed $shows, not $effective"
+    [[ $(word_of "$game/dat/names.bak") == "$effective" ]] \
+      || fail "N=$n: names.bak does not hold $effective's names: $left"
     printf '%-3s %-12s %-18s %s\n' "$n" "$died" "$shows" "$left"
     n=$((n + 1))
   done
@@ -97,6 +130,12 @@ echo "With links:"
 crash_table
 echo "Without links (link fails with ENOSYS; the old file is copied):"
 crash_table ROSTERLY_LINK_ERRNO=$enosys
+linked=1
+echo "names.dat a link to saves/current.dat, with links:"
+crash_table
+echo "names.dat a link to saves/current.dat, without links:"
+crash_table ROSTERLY_LINK_ERRNO=$enosys
+linked=0
 
 # How many counted calls a save of the word makes in the game folder given,
 # run to its end on a copy of it.
@@ -117,8 +156,7 @@ pairs=0
 for ((first = 1; first <= first_calls; first++)); do
   fresh_game
   (cd "$game" && LD_PRELOAD=$preload ROSTERLY_DIE_AT=$first "$save" Lost >/dev/null 2>&1) || true
-  last=Kept
-  [[ $first -lt $first_calls ]] || last=Lost
+  last=$(word_of "$game/dat/names.dat")
   rm -rf "$work/after-first"
   cp -a "$game" "$work/after-first"
   second_calls=$(calls_of_save "$work/after-first" Again)
@@ -128,15 +166,13 @@ for ((first = 1; first <= first_calls; first++)); do
     (cd "$game" && LD_PRELOAD=$preload ROSTERLY_DIE_AT=$second "$save" Again >/dev/null 2>&1) \
       || true
     pairs=$((pairs + 1))
-    kept=$last
-    [[ $second -lt $second_calls ]] || kept=Again
-    if ! grep -lq "$kept a" "$game"/dat/names.dat "$game"/dat/names.bak \
-      "$game"/dat/names.bak.rosterly-* 2>/dev/null; then
-      fail "died before calls $first and $second: $kept's names are gone: $(files_of)"
-    fi
+    kept=$(word_of "$game/dat/names.dat")
+    [[ $kept == "$last" || $kept == Again ]] \
+      || fail "died before calls $first and $second: names.dat holds '$kept': $(files_of)"
+    finds "$kept" || fail "died before calls $first and $second: $kept's names are gone: $(files_of)"
     out=$(cd "$game" && "$save" Final) || fail "after calls $first and $second: $out"
-    [[ $(files_of) == names.bak=*' names.dat=Final' ]] \
-      || fail "after calls $first and $second the save left: $(files_of)"
+    [[ $(files_of) == "names.bak=$kept names.dat=Final" ]] \
+      || fail "after calls $first and $second the save left: $(files_of), not names.bak=$kept"
   done
 done
 echo "two crashes in a row: $pairs pairs of calls, the names to keep kept after each"
@@ -173,6 +209,33 @@ out=$(cd "$game" && LD_PRELOAD=$preload ROSTERLY_LINK_ERRNO=$enosys "$save" NoLi
 [[ $(files_of) == 'names.bak=Kept names.dat=NoLinks' ]] \
   || fail "without links the save left: $(files_of)"
 echo "link failing with ENOSYS: $(sed -n 's/^save says: //p' <<<"$out") Left: $(files_of)"
+
+# A failing disk: the folder's fsync, which makes the renames permanent,
+# fails. The names are in place, and the save says they may not last.
+fresh_game
+status=0
+out=$(cd "$game" && LD_PRELOAD=$preload ROSTERLY_FOLDER_FSYNC_ERRNO=$eio "$save" Unsure) \
+  || status=$?
+said=$(sed -n 's/^save says: //p' <<<"$out")
+[[ $status -eq 1 && $said == *"I/O error $eio"* && $said == *"power cut"* ]] \
+  || fail "with the folder's fsync failing the save said (status $status): $said"
+[[ $(files_of) == 'names.bak=Kept names.dat=Unsure' ]] \
+  || fail "with the folder's fsync failing the save left: $(files_of)"
+echo "a folder's fsync failing with EIO: $said"
+
+# The first save of a game makes dat, then syncs the game's folder, which
+# now names it, before it counts on dat being there.
+rm -rf "$game"
+mkdir "$game"
+cp "$sample/brackwater.dat" "$game/"
+(cd "$game" && LD_PRELOAD=$preload ROSTERLY_TRACE=1 "$save" First 2>"$work/trace" >/dev/null) \
+  || fail "the first save failed: $(cat "$work/trace")"
+game_real=$(realpath "$game")
+if sed -n '/: mkdir dat$/,$p' "$work/trace" | grep -q ": fsync $game_real\$"; then
+  echo "the first save syncs the game's folder after making dat"
+else
+  fail "the first save did not sync the game's folder after making dat: $(cat "$work/trace")"
+fi
 
 # In a user namespace names.dat's owner (nobody) is not mapped; keeping the
 # owner is skipped and the save goes ahead.

@@ -301,6 +301,7 @@ std::vector<EditCase> editCases()
              std::filesystem::create_directory("dat");
              std::filesystem::permissions("dat", std::filesystem::perms::all);
              writeFile("dat/names.bak.rosterly-Ab12Cd", "names saved last");
+             writeFile("dat/names.dat.rosterly-Ef34Gh", "never took its place");
          },
          [](BoxNames&) {}, false, Notice::Kind::kInformation,
          u"The names were saved to " + saved + u". A save cut short had left " + saved

@@ -166,6 +166,137 @@ TEST_F(ReplacingAFile, DealsWithWhatACrashLeftAndLeavesOtherFiles)
               (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup"}));
 }
 
+// names.dat leading into another folder of the game: what saves cut short
+// left beside the file it leads to is dealt with there, as in dat.
+TEST_F(ReplacingAFile, DealsWithWhatACrashLeftBesideTheFileALinkLeadsTo)
+{
+    std::filesystem::create_directories("saves");
+    std::filesystem::create_directory("dat");
+    writeFile("saves/names.dat", "old names");
+    std::filesystem::create_symlink("../saves/names.dat", m_target);
+    writeFile("saves/names.dat.rosterly-Ab12Cd", "never saved");
+    writeFile("saves/names.bak.rosterly-Ef34Gh", "names a crash left");
+    writeFile("saves/names.dat.backup", "the player's own");
+
+    replaceFile(m_target, "new", m_backup);
+
+    EXPECT_EQ(readFile("saves/names.dat"), "new");
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("saves"), (std::vector<std::string>{"names.dat", "names.dat.backup"}));
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+// A replace cut short between its two moves (as ReplaceFileW may be) beside
+// the file a link leads to leaves the link leading to nothing: the start,
+// or else the save, puts the replaced file back there, and the link stays.
+class LinkLeadingToACutShortReplace : public ReplacingAFile,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkLeadingToACutShortReplace, IsMendedWhereItLeads)
+{
+    const bool atStart = GetParam();
+    std::filesystem::create_directories("saves");
+    std::filesystem::create_directory("dat");
+    std::filesystem::create_symlink("../saves/names.dat", m_target);
+    writeFile(m_backup, "older names");
+    writeFile("saves/names.bak.rosterly-Ab12Cd", "saved last");
+    writeFile("saves/names.dat.rosterly-Ef34Gh", "never moved in");
+
+    std::filesystem::path restored;
+    if (atStart) {
+        restored = restoreCutShort(m_target, m_backup);
+        EXPECT_EQ(readFile("saves/names.dat"), "saved last");
+    }
+    const SaveReport report = replaceFile(m_target, "new names", m_backup);
+    if (!atStart)
+        restored = report.restoredFrom;
+
+    EXPECT_EQ(restored.filename(), "names.bak.rosterly-Ab12Cd");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_target));
+    EXPECT_EQ(readFile("saves/names.dat"), "new names");
+    EXPECT_EQ(readFile(m_backup), "saved last");
+    EXPECT_EQ(listDirectory("saves"), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(When, LinkLeadingToACutShortReplace, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "at_start" : "by_the_save"; });
+
+// A target that is one of the save's own files would be replaced by the
+// save's own steps: refused, and nothing changes.
+class RefusingItsOwnFiles : public ReplacingAFile,
+                            public ::testing::WithParamInterface<testing::FailingCase> {};
+
+TEST_P(RefusingItsOwnFiles, AsTheTarget)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_backup, "old names");
+    GetParam().prepare();
+    const auto before = listDirectory("dat");
+
+    std::string message;
+    try {
+        replaceFile(m_target, "new names", m_backup);
+    } catch (const SaveRefused& refused) {
+        message = refused.what();
+    }
+
+    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(listDirectory("dat"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusingItsOwnFiles,
+    ::testing::Values(
+        testing::FailingCase{"the_backup",
+                             [] { std::filesystem::create_symlink("names.bak", "dat/names.dat"); },
+                             "it leads to names.bak, where a save keeps the names it replaces"},
+        testing::FailingCase{"a_temporary_file",
+                             [] {
+                                 writeFile("dat/names.bak.rosterly-Ab12Cd", "old names");
+                                 std::filesystem::create_symlink("names.bak.rosterly-Ab12Cd",
+                                                                 "dat/names.dat");
+                             },
+                             "it leads to a temporary file of a save"}),
+    rosterly::testing::ByLabel());
+
+// A backup in the way is the backup's fault, and the message says so.
+TEST_F(ReplacingAFile, NamesTheBackupWhenItIsAFolder)
+{
+    std::filesystem::create_directories("dat/names.bak");
+    writeFile(m_target, "old names");
+
+    std::string message;
+    try {
+        replaceFile(m_target, "new names", m_backup);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+
+    EXPECT_EQ(message, "names.bak, where a save keeps the names it replaces, is a folder");
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+// The player deleted names.dat to have the game's own names back; a replaced
+// file an earlier crash kept is not put back in its place for that.
+TEST_F(ReplacingAFile, PutsBackNothingThePlayerDeleted)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_backup, "older names");
+    writeFile("dat/names.bak.rosterly-Ab12Cd", "names a crash kept");
+
+    EXPECT_EQ(restoreCutShort(m_target, m_backup), std::filesystem::path());
+    EXPECT_FALSE(std::filesystem::exists(m_target));
+
+    const SaveReport report = replaceFile(m_target, "new names", m_backup);
+    EXPECT_TRUE(report.restoredFrom.empty());
+    EXPECT_EQ(readFile(m_target), "new names");
+    EXPECT_EQ(readFile(m_backup), "names a crash kept");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
 // Another save under way holds the folder: this one waits, then refuses and
 // touches nothing, not even what looks like a leftover.
 TEST_F(ReplacingAFile, RefusesWhileAnotherSaveHoldsTheFolder)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -144,17 +147,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacingFails, ::testing::ValuesIn(failingCases
 // process dies after a number of steps: what each leaves is the same on
 // every system.
 
-enum class Step { kNone, kOpen, kCreate, kWrite, kFlush, kReplace, kReplaceHalfWay, kBackup };
+enum class Step {
+    kNone,
+    kOpen,
+    kCreate,
+    kWrite,
+    kFlush,
+    kReplace,
+    kReplaceHalfWay,
+    kBackup,
+    kSync
+};
 
 // The process died: thrown at the step it died before, and at every call
 // after, so that no step of a clean-up runs.
 struct Died {};
 
-// What the fake processes share: the files and the folder's lock.
+// What the fake processes share: the files, the folder's lock, and the
+// file system's clock, which stamps each file as it takes a name or bytes.
 struct Disk {
     std::map<std::string, std::string> files;
     std::set<std::string> readOnly;
+    std::map<std::string, std::chrono::nanoseconds> changed;
+    std::chrono::nanoseconds now{};
     bool locked = false;
+
+    void stamp(const std::string& file)
+    {
+        now += std::chrono::nanoseconds(1);
+        changed[file] = now;
+    }
 };
 
 class FakeFiles : public SaveSystem {
@@ -192,7 +214,16 @@ public:
         name(naming);
         return (game() / folder).lexically_normal();
     }
-    void makeFolder(const std::filesystem::path& /*folder*/) override { alive(); }
+    bool makeFolder(const std::filesystem::path& /*folder*/) override
+    {
+        alive();
+        return false;
+    }
+    void syncFolder(const std::filesystem::path& /*folder*/) override
+    {
+        fail(Step::kSync, kDiskError);
+        synced = true;
+    }
     FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
     {
         fail(Step::kOpen);
@@ -224,6 +255,7 @@ public:
             return nullptr;
         step("create " + file.filename().string());
         files[key(file)];
+        m_disk.stamp(key(file));
         return std::make_unique<File>(*this, key(file));
     }
     std::string read(const std::filesystem::path& file) override
@@ -239,11 +271,13 @@ public:
         fail(Step::kReplace);
         step(replacesAsPosix ? "link the file as the name kept" : "move the file away");
         files[key(kept)] = files.at(key(file));
+        m_disk.stamp(key(kept));
         if (!replacesAsPosix)
             files.erase(key(file));
         fail(Step::kReplaceHalfWay); // as ReplaceFileW may: the file moved, not the replacement
         step("move the new file in");
         files[key(file)] = files.at(key(replacement));
+        m_disk.stamp(key(file));
         files.erase(key(replacement));
     }
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
@@ -256,15 +290,24 @@ public:
             throw IoError(kAccessDenied); // as MoveFileExW refuses
         step("rename " + from.filename().string() + " to " + to.filename().string());
         files[key(to)] = files.at(key(from));
+        m_disk.stamp(key(to));
         files.erase(key(from));
     }
-    void makeWritable(const std::filesystem::path& file) override
+    bool makeWritable(const std::filesystem::path& file) override
     {
         alive();
-        if (m_disk.readOnly.contains(key(file))) {
-            step("make " + file.filename().string() + " writable");
-            m_disk.readOnly.erase(key(file));
-        }
+        if (!m_disk.readOnly.contains(key(file)))
+            return false;
+        step("make " + file.filename().string() + " writable");
+        m_disk.readOnly.erase(key(file));
+        return true;
+    }
+    std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& file) noexcept override
+    {
+        if (!files.contains(key(file)) || !m_disk.changed.contains(key(file)))
+            return std::nullopt;
+        return m_disk.changed.at(key(file));
     }
     bool exists(const std::filesystem::path& file) noexcept override
     {
@@ -291,7 +334,11 @@ public:
         return found;
     }
 
-    void markReadOnly(const std::filesystem::path& file) { m_disk.readOnly.insert(key(file)); }
+    void markReadOnly(const std::filesystem::path& file) override
+    {
+        alive();
+        m_disk.readOnly.insert(key(file));
+    }
     // Runs before the step of that number, as a second process would.
     void between(int step, std::function<void()> action)
     {
@@ -301,7 +348,18 @@ public:
     bool died() const { return m_dead; }
     bool usedVolumeNames() const { return m_usedVolumeNames; }
 
+    bool readOnlyNow(const std::filesystem::path& file) const
+    {
+        return m_disk.readOnly.contains(key(file));
+    }
+    // Time passes on the disk's clock.
+    void later(std::chrono::nanoseconds time) { m_disk.now += time; }
+    // The file as if it had just been written.
+    void touch(const std::filesystem::path& file) { m_disk.stamp(key(file)); }
+    bool synced = false;
+
     static constexpr int kDiskFull = 28;
+    static constexpr int kDiskError = 1117;
 
 private:
     class File : public OpenFile {
@@ -316,6 +374,7 @@ private:
             }
             m_fake.step("write");
             m_fake.files[m_name] += bytes;
+            m_fake.m_disk.stamp(m_name);
         }
         void flush() override
         {
@@ -359,11 +418,11 @@ private:
         ++m_stepsDone;
         steps.push_back(std::move(what));
     }
-    void fail(Step step) const
+    void fail(Step step, int error = kAccessDenied) const
     {
         alive();
         if (m_failing == step)
-            throw IoError(kAccessDenied);
+            throw IoError(error);
     }
     void name(VolumeNaming naming)
     {
@@ -422,6 +481,9 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
 
 const std::string kDenied = ioErrorMessage(kAccessDenied);
 const std::string kDiskFull = ioErrorMessage(FakeFiles::kDiskFull);
+const std::string kBackupDenied = "names.bak could not be replaced: " + kDenied;
+const std::string kNotConfirmed = "the system did not confirm that they reached the disk: "
+    + ioErrorMessage(FakeFiles::kDiskError);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavingStepByStep,
@@ -448,7 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"replace_fails_half_way", Step::kReplaceHalfWay, nullptr, "old names",
                  "old backup", kDenied.c_str()},
         StepCase{"backup_fails", Step::kBackup, nullptr, "old names", "old backup",
-                 kDenied.c_str()},
+                 kBackupDenied.c_str()},
+        // The names are in place; only their reaching the disk is in doubt.
+        StepCase{"sync_fails", Step::kSync, nullptr, "new names", "old names",
+                 kNotConfirmed.c_str()},
         // A game folder copied from a disc: the backup is ours to replace.
         StepCase{"backup_read_only", Step::kNone,
                  [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); }, "new names",
@@ -460,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fake.linkToNothing = true;
                      fake.files.erase(FakeFiles::key("dat/names.dat"));
                  },
-                 nullptr, "old backup", "it is a link to a file that does not exist", true},
+                 nullptr, "old backup", "it is a link to a file that does not exist"},
         StepCase{"leads_outside", Step::kNone, [](FakeFiles& fake) { fake.leadsOutside = true; },
                  "old names", "old backup", "it leads outside the game's folder", true},
         StepCase{"no_drive_letter", Step::kNone,
@@ -472,10 +537,24 @@ INSTANTIATE_TEST_SUITE_P(
                      fake.leadsOutside = true;
                  },
                  "old names", "old backup", "it leads outside the game's folder", true},
-        // Without locks a save cannot tell another save's files from leftovers.
+        // Without locks another save may be at work: a leftover goes only
+        // once it is far older than this save's own new file.
         StepCase{"no_locks", Step::kNone,
-                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kUnsupported; },
+                 [](FakeFiles& fake) {
+                     fake.locking = FolderLock::State::kUnsupported;
+                     fake.touch("dat/names.dat.rosterly-Crash1");
+                     fake.later(std::chrono::minutes(59));
+                 },
                  "new names", "old names", nullptr, true},
+        StepCase{"no_locks_old_leftovers", Step::kNone,
+                 [](FakeFiles& fake) {
+                     fake.locking = FolderLock::State::kUnsupported;
+                     fake.touch("dat/names.dat.rosterly-Crash1");
+                     fake.files[FakeFiles::key("dat/names.bak.rosterly-Crash2")] = "older names";
+                     fake.touch("dat/names.bak.rosterly-Crash2");
+                     fake.later(std::chrono::hours(2));
+                 },
+                 "new names", "old names", nullptr},
         StepCase{"another_save_holds_the_folder", Step::kNone,
                  [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; }, "old names",
                  "old backup", "another save of the names in its folder has not ended", true}),
@@ -643,6 +722,175 @@ TEST_P(SecondSave, BetweenTwoStepsChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 7));
+
+// The backup's rename failing after its read-only mark came off: the mark
+// goes back, and the message names the backup.
+TEST(SavingABackup, ThatFailsPutsTheReadOnlyMarkBack)
+{
+    FakeFiles fake(Step::kBackup);
+    fake.files[FakeFiles::key("dat/names.dat")] = "old names";
+    fake.files[FakeFiles::key("dat/names.bak")] = "old backup";
+    fake.markReadOnly("dat/names.bak");
+
+    std::string message;
+    try {
+        replaceFile("dat/names.dat", "new names", "dat/names.bak", fake);
+    } catch (const IoError& failure) {
+        message = failure.what();
+    }
+
+    EXPECT_EQ(message, kBackupDenied);
+    EXPECT_TRUE(fake.readOnlyNow("dat/names.bak"));
+    EXPECT_EQ(fake.files,
+              (std::map<std::string, std::string>{{kDat, "old names"}, {kBak, "old backup"}}));
+}
+
+// At start, with names.dat missing: what is put back in its place.
+struct RestoreCase {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> files; // in the order written
+    const char* restoredFrom; // "" when nothing is put back
+};
+
+class RestoringAtStart : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoringAtStart, PutsBackOnlyWhatAReplaceCutShortLeft)
+{
+    FakeFiles fake;
+    fake.files[kBak] = "older names";
+    for (const auto& [name, bytes] : GetParam().files) {
+        fake.files[FakeFiles::key(name)] = bytes;
+        fake.touch(name);
+    }
+    const auto before = fake.files;
+
+    const auto restored = restoreCutShort("dat/names.dat", "dat/names.bak", fake);
+
+    const std::string restoredFrom = GetParam().restoredFrom;
+    EXPECT_EQ(restored.empty() ? "" : FakeFiles::key(restored),
+              restoredFrom.empty() ? "" : FakeFiles::key(restoredFrom));
+    auto expected = before;
+    if (*GetParam().restoredFrom != '\0') {
+        expected[kDat] = before.at(FakeFiles::key(GetParam().restoredFrom));
+        expected.erase(FakeFiles::key(GetParam().restoredFrom));
+    }
+    EXPECT_EQ(fake.files, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoringAtStart,
+    ::testing::Values(
+        RestoreCase{"replace_cut_short",
+                    {{"dat/names.bak.rosterly-Kept01", "saved last"},
+                     {"dat/names.dat.rosterly-New001", "never moved in"}},
+                    "dat/names.bak.rosterly-Kept01"},
+        // The newest by the file system's times, not the first by name.
+        RestoreCase{"newest_of_two",
+                    {{"dat/names.bak.rosterly-Zzzzzz", "saved before"},
+                     {"dat/names.bak.rosterly-Aaaaaa", "saved last"},
+                     {"dat/names.dat.rosterly-New001", "never moved in"}},
+                    "dat/names.bak.rosterly-Aaaaaa"},
+        // A kept file alone: an older crash's, and the player deleted
+        // names.dat since.
+        RestoreCase{
+            "deleted_by_the_player", {{"dat/names.bak.rosterly-Kept01", "saved before"}}, ""},
+        RestoreCase{"nothing_kept", {{"dat/names.dat.rosterly-New001", "never moved in"}}, ""}),
+    rosterly::testing::ByLabel());
+
+// Every sequence of three saves, each cut short after any number of its
+// steps, failing on a full disk, or running to its end, the program started
+// again after each crash; then a save that lives. names.dat holds the names
+// of the last save that took effect (one that said it succeeded, or one cut
+// short after its new file took names.dat's place) at every start and after
+// every save that returns; names.bak holds those from before them after
+// every save that returns, and a failing save changes it only to finish an
+// earlier one, saying so.
+class ThreeSaves : public ::testing::TestWithParam<bool> {
+protected:
+    // The names of every save that took effect, in order.
+    using Effective = std::vector<std::string>;
+
+    void enumerate(const Disk& disk, const Effective& effective, int save)
+    {
+        if (save == 3) {
+            Disk last = disk;
+            FakeFiles lives(last);
+            replaceFile("dat/names.dat", "F", "dat/names.bak", lives);
+            EXPECT_EQ(last.files,
+                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}));
+            ++m_sequences;
+            return;
+        }
+        const std::string bytes(1, "BCD"[save]);
+        for (int steps = 0;; ++steps) {
+            SCOPED_TRACE("save " + bytes + " cut short after " + std::to_string(steps) + " steps");
+            if (!saveOnce(disk, effective, save, bytes, steps, Step::kNone))
+                break;
+        }
+        SCOPED_TRACE("save " + bytes + " failing on a full disk");
+        saveOnce(disk, effective, save, bytes, -1, Step::kWrite);
+    }
+
+    // False when the save ran to its end.
+    bool saveOnce(const Disk& before, Effective effective, int save, const std::string& bytes,
+                  int steps, Step failing)
+    {
+        Disk disk = before;
+        FakeFiles fake(disk, failing);
+        fake.replacesAsPosix = GetParam();
+        fake.stepsBeforeDying = steps;
+        std::string message;
+        bool died = false;
+        try {
+            replaceFile("dat/names.dat", bytes, "dat/names.bak", fake);
+        } catch (const Died&) {
+            died = true;
+        } catch (const std::exception& failure) {
+            message = failure.what();
+        }
+        const bool succeeded = !died && message.empty();
+        if (died) {
+            const auto& done = fake.steps;
+            if (std::find(done.begin(), done.end(), "move the new file in") != done.end())
+                effective.push_back(bytes);
+            EXPECT_TRUE(keeps(disk, effective.back()));
+            FakeFiles restarted(disk);
+            restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
+            EXPECT_EQ(startShows(disk), effective.back());
+        } else if (succeeded) {
+            EXPECT_EQ(
+                disk.files,
+                (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}));
+            effective.push_back(bytes);
+        } else {
+            EXPECT_TRUE(message.starts_with(kDiskFull)) << message;
+            EXPECT_EQ(disk.files.at(kDat), effective.back());
+            const bool finished
+                = message.find("first, a save cut short was finished") != std::string::npos;
+            const auto backupBefore = before.files.contains(kBak) ? before.files.at(kBak) : "";
+            const auto backupAfter = disk.files.contains(kBak) ? disk.files.at(kBak) : "";
+            EXPECT_EQ(finished, backupAfter != backupBefore) << message;
+            if (finished) {
+                EXPECT_EQ(backupAfter, effective.at(effective.size() - 2));
+            }
+        }
+        enumerate(disk, effective, save + 1);
+        return died;
+    }
+
+    int m_sequences = 0;
+};
+
+TEST_P(ThreeSaves, KeepTheRule)
+{
+    enumerate(savedAsA(), {"Z", "A"}, 0);
+    EXPECT_GT(m_sequences, 0);
+    std::printf("three saves on the %s step order: %d sequences\n",
+                GetParam() ? "POSIX" : "ReplaceFileW", m_sequences);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ThreeSaves, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "posix" : "windows"; });
 
 } // namespace
 } // namespace rosterly

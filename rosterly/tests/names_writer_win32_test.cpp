@@ -255,5 +255,33 @@ TEST_F(ReplacingAFile, OverAFileHeldAsFopenHoldsItFailsAndKeepsTheFileAndTheBack
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
+// A read-only backup that another program holds: its mark came off for the
+// rename, which then fails; the mark goes back, and the message names it.
+TEST_F(ReplacingAFile, ThatCannotReplaceAReadOnlyBackupPutsTheMarkBackAndNamesIt)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    writeFile(m_backup, "old backup");
+    ASSERT_TRUE(::SetFileAttributesW(m_backup.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string error;
+    {
+        const Held held(m_backup, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ);
+        ASSERT_TRUE(held.held());
+        try {
+            replaceFile(m_target, "new names", m_backup);
+        } catch (const IoError& failure) {
+            error = failure.what();
+        }
+    }
+
+    // Refused as in use or as access denied: Windows and Wine differ.
+    EXPECT_TRUE(error.starts_with("names.bak could not be replaced: ")) << error;
+    EXPECT_NE(::GetFileAttributesW(m_backup.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(readFile(m_target), "old names");
+    EXPECT_EQ(readFile(m_backup), "old backup");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+    ::SetFileAttributesW(m_backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 } // namespace
 } // namespace rosterly
