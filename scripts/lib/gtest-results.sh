@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Judging a GoogleTest program by its results file where qemu, not the
 # program, ended it. Sourced by scripts/wine32-run.
 #
@@ -14,11 +15,19 @@
 readonly GTEST_RESULTS_MARK="PASSED BY ITS RESULTS:"
 
 # gtest_results_file: the file named by GTEST_OUTPUT ("xml:FILE"), or nothing
-# where it names none or a folder.
+# where it names none or a folder. FILE is as the Windows program sees it:
+# relative to the working folder, or on Wine's drive Z:, the host's root (a
+# path without a drive letter is relative for GoogleTest on Windows).
 gtest_results_file() {
   local output=${GTEST_OUTPUT:-}
   [[ $output == xml:?* && $output != */ && $output != *\\ ]] || return 0
-  echo "${output#xml:}"
+  local file=${output#xml:}
+  file=${file//\\//}
+  if [[ $file == [Zz]:/* ]]; then
+    echo "${file:2}"
+  elif [[ $file != /* && $file != ?:* ]]; then
+    echo "$file"
+  fi
 }
 
 # gtest_results_counts FILE: prints "tests failures errors" from a complete

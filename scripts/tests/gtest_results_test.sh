@@ -68,15 +68,17 @@ done
 # A results file an earlier run left is never taken for this run's.
 results_text good >"$results"
 status=0
-run_judged_by_results yes "$results" stand_in.exe bash -c 'kill -SEGV $BASHPID' 2>/dev/null \
+run_judged_by_results yes "$results" stand_in.exe bash -c "kill -SEGV \$BASHPID" 2>/dev/null \
   || status=$?
 if [[ $status != 139 ]]; then
   echo "FAILED: an earlier run's results file passed a run that wrote none (status $status)"
   failures=$((failures + 1))
 fi
 
-# GTEST_OUTPUT names the results file only as "xml:FILE".
-for row in "xml:out/r.xml out/r.xml" "xml:out/ -" "xml -" "json:r.json -" "- -"; do
+# GTEST_OUTPUT names the results file only as "xml:FILE", FILE as the Windows
+# program sees it: relative, or on drive Z:.
+for row in "xml:out/r.xml out/r.xml" "xml:Z:/tmp/r.xml /tmp/r.xml" 'xml:z:\tmp\r.xml /tmp/r.xml' \
+  "xml:C:/r.xml -" "xml:/tmp/r.xml -" "xml:out/ -" "xml -" "json:r.json -" "- -"; do
   read -r setting expected <<<"$row"
   [[ $setting != - ]] || setting=
   [[ $expected != - ]] || expected=
