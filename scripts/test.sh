@@ -21,6 +21,9 @@ skipped=0
 run_start=$SECONDS
 stage_times=()
 skip_reasons=()
+# Tests that qemu ended at their exit and that passed by their results file
+# alone (scripts/lib/gtest-results.sh), each as "preset: the line it printed".
+judged_by_results=()
 # The run's own logs and reports, removed however it ends.
 tmp=$(mktemp -d)
 # shellcheck disable=SC2034 # for scripts/lib/test-stages.sh
@@ -101,6 +104,9 @@ count_report() {
       skip_reasons+=("$name: ${reason#SKIPPED: }")
     done < <(grep -hs '^SKIPPED: ' "$log" | sort -u)
   fi
+  while IFS= read -r reason; do
+    judged_by_results+=("$name: ${reason#PASSED BY ITS RESULTS: }")
+  done < <(grep -hs '^PASSED BY ITS RESULTS: ' "$log")
   if ((status != 0)); then
     echo "ctest failed for $name" >&2
     # With no failed test to show for it (no report, or no tests found),
@@ -325,6 +331,9 @@ printf '%s\n' "${stage_times[@]}"
 printf '%-24s %6d s\n' "whole run:" $((SECONDS - run_start))
 for reason in "${skip_reasons[@]}"; do
   echo "skipped: $reason"
+done
+for reason in "${judged_by_results[@]}"; do
+  echo "passed by its results file only: $reason"
 done
 echo "total: ${passed} passed, ${failed} failed, ${skipped} skipped"
 ((failed == 0))

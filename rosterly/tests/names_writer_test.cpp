@@ -662,16 +662,20 @@ INSTANTIATE_TEST_SUITE_P(
 // lives: at every moment the names last saved are where a save finds them.
 class TwoCrashes : public ::testing::TestWithParam<bool> {};
 
+// Each assertion names the case itself rather than through SCOPED_TRACE: on
+// Windows GoogleTest keeps a trace in a thread-local list watched by a thread
+// of its own, and a second thread in this program makes 32-bit Wine under
+// qemu 7.2 hang in a later save (see the README).
 TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
 {
     for (int first = 0; first <= 6; ++first) {
         for (int second = 0; second <= 12; ++second) {
-            SCOPED_TRACE("first dies after " + std::to_string(first) + " steps, second after "
-                         + std::to_string(second));
+            const std::string when = "first dies after " + std::to_string(first)
+                + " steps, second after " + std::to_string(second);
             Disk disk = savedAsA();
             const bool firstLived = saveDying(disk, "B", first, GetParam()).empty();
             const std::string last = firstLived ? "B" : "A";
-            ASSERT_TRUE(keeps(disk, last));
+            ASSERT_TRUE(keeps(disk, last)) << when;
             FakeFiles dying(disk);
             dying.replacesAsPosix = GetParam();
             dying.stepsBeforeDying = second;
@@ -680,12 +684,12 @@ TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
                 replaceFile("dat/names.dat", "C", "dat/names.bak", dying);
                 secondLast = "C";
             } catch (const Died&) {}
-            ASSERT_TRUE(keeps(disk, secondLast));
+            ASSERT_TRUE(keeps(disk, secondLast)) << when;
 
             FakeFiles restarted(disk);
             replaceFile("dat/names.dat", "D", "dat/names.bak", restarted);
-            EXPECT_EQ(disk.files.at(kDat), "D");
-            EXPECT_EQ(disk.files.size(), 2u) << "no leftover stays";
+            EXPECT_EQ(disk.files.at(kDat), "D") << when;
+            EXPECT_EQ(disk.files.size(), 2u) << "no leftover stays; " << when;
         }
     }
 }
