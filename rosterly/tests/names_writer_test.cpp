@@ -821,18 +821,33 @@ protected:
             FakeFiles lives(last);
             replaceFile("dat/names.dat", "F", "dat/names.bak", lives);
             EXPECT_EQ(last.files,
-                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}));
+                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}))
+                << when();
             ++m_sequences;
             return;
         }
         const std::string bytes(1, "BCD"[save]);
         for (int steps = 0;; ++steps) {
-            SCOPED_TRACE("save " + bytes + " cut short after " + std::to_string(steps) + " steps");
-            if (!saveOnce(disk, effective, save, bytes, steps, Step::kNone))
+            m_trail.push_back("save " + bytes + " cut short after " + std::to_string(steps)
+                              + " steps");
+            const bool died = saveOnce(disk, effective, save, bytes, steps, Step::kNone);
+            m_trail.pop_back();
+            if (!died)
                 break;
         }
-        SCOPED_TRACE("save " + bytes + " failing on a full disk");
+        m_trail.push_back("save " + bytes + " failing on a full disk");
         saveOnce(disk, effective, save, bytes, -1, Step::kWrite);
+        m_trail.pop_back();
+    }
+
+    // The sequence so far, for each assertion to name (see TwoCrashes on why
+    // not SCOPED_TRACE).
+    std::string when() const
+    {
+        std::string text;
+        for (const auto& step : m_trail)
+            text += (text.empty() ? "" : ", ") + step;
+        return text;
     }
 
     // False when the save ran to its end.
@@ -857,31 +872,32 @@ protected:
             const auto& done = fake.steps;
             if (std::find(done.begin(), done.end(), "move the new file in") != done.end())
                 effective.push_back(bytes);
-            EXPECT_TRUE(keeps(disk, effective.back()));
+            EXPECT_TRUE(keeps(disk, effective.back())) << when();
             FakeFiles restarted(disk);
             restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
-            EXPECT_EQ(startShows(disk), effective.back());
+            EXPECT_EQ(startShows(disk), effective.back()) << when();
         } else if (succeeded) {
-            EXPECT_EQ(
-                disk.files,
-                (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}));
+            EXPECT_EQ(disk.files,
+                      (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}))
+                << when();
             effective.push_back(bytes);
         } else {
-            EXPECT_TRUE(message.starts_with(kDiskFull)) << message;
-            EXPECT_EQ(disk.files.at(kDat), effective.back());
+            EXPECT_TRUE(message.starts_with(kDiskFull)) << message << "; " << when();
+            EXPECT_EQ(disk.files.at(kDat), effective.back()) << when();
             const bool finished
                 = message.find("first, a save cut short was finished") != std::string::npos;
             const auto backupBefore = before.files.contains(kBak) ? before.files.at(kBak) : "";
             const auto backupAfter = disk.files.contains(kBak) ? disk.files.at(kBak) : "";
-            EXPECT_EQ(finished, backupAfter != backupBefore) << message;
+            EXPECT_EQ(finished, backupAfter != backupBefore) << message << "; " << when();
             if (finished) {
-                EXPECT_EQ(backupAfter, effective.at(effective.size() - 2));
+                EXPECT_EQ(backupAfter, effective.at(effective.size() - 2)) << when();
             }
         }
         enumerate(disk, effective, save + 1);
         return died;
     }
 
+    std::vector<std::string> m_trail;
     int m_sequences = 0;
 };
 
