@@ -221,7 +221,7 @@ windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
 # AGS's Web engine with Dialwork built in, and its test in Chromium (the
 # default preset's dialwork_engine_web), only with HALVERCOURT_WEB_ENGINE=1:
-# its first build takes 30 to 40 minutes on two busy cores.
+# its first build takes about 50 minutes on two busy cores.
 web_engine_build() {
   local log=$tmp/web-engine.log status
   HALVERCOURT_AGS_PLATFORM=web nice -n 19 scripts/ags-engine --build 2>&1 | tee "$log"

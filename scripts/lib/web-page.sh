@@ -44,7 +44,7 @@ web_page_layout() {
 # web_page_run <folder> <run folder> <stop pattern> [<Chromium option>...]:
 # serves the folder, opens its index.html in Chromium, and stops both once
 # the browser's log (<run folder>/engine.log) has a line matching the
-# extended pattern, or the engine has shut down, or after $web_page_timeout
+# extended pattern, or the engine has ended or aborted, or after $web_page_timeout
 # seconds (said in the log). Returns whether the pattern was seen. With
 # $web_page_screenshot set to a file name, the page's canvas is saved there
 # as a PNG once the pattern is seen.
@@ -90,7 +90,8 @@ PY
       fi
       break
     fi
-    grep -q 'ENGINE HAS SHUTDOWN' "$dir/engine.log" && break
+    # The engine has ended, or its WebAssembly has stopped.
+    grep -qE 'ENGINE HAS SHUTDOWN|Aborted\(' "$dir/engine.log" && break
     kill -0 "$browser" 2>/dev/null || break
     sleep 0.1
     waited=$((waited + 1))
