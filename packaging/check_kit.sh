@@ -3,6 +3,7 @@
 #   check_kit.sh dialwork <kit.zip> <check_exports.cmake> <example script>
 #   check_kit.sh rosterly <kit.tar.gz> <linux_baseline.txt> <linux_loaded.txt>
 #   check_kit.sh rosterly-windows <kit.zip> <windows_imports.txt>
+#   check_kit.sh dialwork-web <kit.zip>
 # Fails, saying why, on a missing or extra file, a kit without its top folder
 # or licence, a library of the wrong kind or with debug information, other
 # exported names than the eight entry points, a runtime library that cannot
@@ -12,19 +13,25 @@
 # Linux kit needing a library that is neither in it nor in the baseline, or
 # missing one that its Qt opens at run time, or asking any library of the
 # baseline for a symbol version, or a symbol, newer than the oldest system
-# it runs on has (the baseline's limits).
+# it runs on has (the baseline's limits). The Web engine's kit is made only
+# where that engine is built: without it, the check is skipped (exit 77) with
+# the reason scripts/package.sh left beside where the kit would be.
 set -euo pipefail
 
 kind=$1
 kit=$(realpath -m "$2")
 # The version, from the kit's name: agsdialwork-1.2.3.zip, rosterly-1.2.3-....
-version=$(basename "$kit" | sed -E 's/^[a-z]+-([0-9][0-9.]*[0-9])[-.].*/\1/')
+version=$(basename "$kit" | sed -E 's/^[a-z-]+-([0-9][0-9.]*[0-9])[-.].*/\1/')
 problems=0
 fail() {
   echo "FAIL: $*" >&2
   problems=$((problems + 1))
 }
 
+if [[ $kind == dialwork-web && ! -f $kit && -f $kit.skipped ]]; then
+  echo "SKIPPED: no Web engine kit: $(cat "$kit.skipped")"
+  exit 77
+fi
 [[ -f $kit ]] || { echo "FAIL: no kit at $kit (scripts/package.sh makes it)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -105,6 +112,16 @@ expect_crlf() {
       fail "$file has lines that do not end in CR LF"
     fi
   done
+}
+
+# expect_checksums <top folder>: SHA256SUMS lists every other file, each
+# once, and each as packed.
+expect_checksums() {
+  local listed present
+  listed=$(sed -E 's/^[0-9a-f]{64}  //' "$work/$1/SHA256SUMS" | sort)
+  present=$(cd "$work/$1" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
+  [[ $listed == "$present" ]] || fail "SHA256SUMS lists"$'\n'"$listed"$'\n'"but the kit holds"$'\n'"$present"
+  (cd "$work/$1" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files (above)"
 }
 
 # expect_stripped <file>: no debug information in what we ship.
@@ -291,13 +308,7 @@ case $kind in
                  "$top"/builtin/{dialwork_export.h,clock_hands.cpp,clock_hands.h,clock_angles.h,exact_trig.cpp} \
                  "$top"/builtin/{exact_trig.h,half_pi_pieces.h,x87_precision.cpp,x87_precision.h} \
                  "$top"/builtin/{properties_notice.h,properties_notice_stderr.cpp}
-    cd "$work/$top"
-    # Every other file, each once, and each as packed.
-    listed=$(sed -E 's/^[0-9a-f]{64}  //' SHA256SUMS | sort)
-    present=$(find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
-    [[ $listed == "$present" ]] || fail "SHA256SUMS lists"$'\n'"$listed"$'\n'"but the kit holds"$'\n'"$present"
-    sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not match the files (above)"
-    cd - >/dev/null
+    expect_checksums "$top"
     expect_format "$top/agsdialwork.dll" pei-i386
     expect_format "$top/Windows/x64/agsdialwork.dll" pei-x86-64
     expect_format "$top/Linux/lib64/libagsdialwork.so" elf64-x86-64
@@ -467,8 +478,36 @@ case $kind in
       'dat\names.bak' '"File not found."' '"The names were not saved to dat\names.dat: File access denied."' \
       '"Read-only"' "Windows $oldest_name" '"Windows protected your PC"' '"More info"' '"Run anyway"' Unblock
     ;;
+  dialwork-web)
+    top=$(basename "$kit" .zip)
+    texts=(README.txt LICENSE.txt AGS-LICENSE.txt AGS-COPYRIGHT.txt SOURCES.txt)
+    for library in SDL2 SDL_sound libogg libvorbis libtheora glm stb tinyxml2 emscripten; do
+      texts+=("licences/$library.txt")
+    done
+    expect_files "$top"/{ags.js,ags.wasm,index.html,ags-changes.diff,SHA256SUMS} "${texts[@]/#/$top/}"
+    expect_checksums "$top"
+    expect_crlf "${texts[@]/#/$top/}"
+    expect_license "$top/LICENSE.txt"
+    expect_mentions "$top/AGS-LICENSE.txt" "Artistic License 2.0"
+    # The engine: WebAssembly with Dialwork registered in it, and the page
+    # and loader that the editor's Web build copies beside the game.
+    [[ $(head -c 4 "$work/$top/ags.wasm" | od -An -tx1 | tr -d ' ') == 0061736d ]] ||
+      fail "ags.wasm is not WebAssembly"
+    for name in agsdialwork "${functions[@]}"; do
+      grep -qaF "$name" "$work/$top/ags.wasm" || fail "ags.wasm does not hold $name: Dialwork is not built in"
+    done
+    expect_mentions "$top/ags.js" ags.wasm
+    expect_mentions "$top/index.html" ags.js my_game_files.js
+    expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' 'dialwork-builtin.cmake' 'unset(LINUX)'
+    expect_mentions "$top/SOURCES.txt" ags-3.6.3.13 sdl_sound libsdl2_ libogg_ libvorbis_ libtheora_ emcc
+    expect_guide "$top/README.txt"
+    expect_mentions "$top/README.txt" "agsdialwork-web-$version" "agsdialwork-$version.zip" 3.6.3.13 \
+      "Artistic License 2.0" "Modified Version" ags-changes.diff Web-original 'Compiled\Web' \
+      "Built-in plugin 'agsdialwork' found and being used." "Script link failed" "dialwork_add_builtin(ags)" \
+      https://github.com/adventuregamestudio/ags
+    ;;
   *)
-    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2
+    echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows|dialwork-web <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2
     exit 2
     ;;
 esac

@@ -8,6 +8,9 @@
 #                              engines needs: MinGW-w64 and the sources of
 #                              their libraries (Debian's source packages,
 #                              in ~/.cache/halvercourt/debian-source)
+#     install-deps.sh --ags-engine-web   only what building AGS's Web engine
+#                              and testing it in a browser needs: Emscripten,
+#                              Chromium and the same library sources
 # Changes only what is missing, so a second run does nothing and is quick.
 # Says each change to the system on a line of its own before making it, and
 # ends with one line of all it changed. Never changes anything under
@@ -32,10 +35,15 @@ packages=(
 ags_engine_windows=(cmake ninja-build xz-utils g++-mingw-w64-i686 g++-mingw-w64-x86-64
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 ags_engine_sources=(libsdl2 libogg libvorbis libtheora)
+# AGS's Web engine, built with Emscripten, and the browser its test runs in
+# (only when asked for: HALVERCOURT_WEB_ENGINE=1 scripts/test.sh).
+ags_engine_web=(cmake ninja-build xz-utils emscripten chromium python3)
 if [[ ${1:-} == --ags-engine ]]; then
   packages=("${ags_engine[@]}")
 elif [[ ${1:-} == --ags-engine-windows ]]; then
   packages=("${ags_engine_windows[@]}")
+elif [[ ${1:-} == --ags-engine-web ]]; then
+  packages=("${ags_engine_web[@]}")
 elif ! $run_only; then
   packages+=(
     clang clang-format clang-tidy libclang-rt-14-dev
@@ -51,6 +59,7 @@ elif ! $run_only; then
     "${ags_engine[@]}"
     "${ags_engine_windows[@]}"
   )
+  [[ ${HALVERCOURT_WEB_ENGINE:-0} != 1 ]] || packages+=("${ags_engine_web[@]}")
 fi
 
 sudo=()
@@ -235,7 +244,7 @@ old_entry=/etc/apt/sources.list.d/halvercourt-deb-src.sources
 if [[ -e $old_entry ]]; then
   echo "install-deps: $old_entry, added by an earlier version of this script, is no longer needed: remove it (then apt-get update)" >&2
 fi
-if [[ ${1:-} == --ags-engine-windows ]] || { ! $run_only && [[ ${HALVERCOURT_WINDOWS_ENGINE:-1} != 0 ]]; }; then
+if [[ ${1:-} == --ags-engine-windows || ${1:-} == --ags-engine-web ]] || { ! $run_only && [[ ${HALVERCOURT_WINDOWS_ENGINE:-1} != 0 ]]; }; then
   fetch_ags_engine_sources
 fi
 

@@ -3,7 +3,9 @@
 # as docs/preview.png (the Dialwork clock preview at 10:10),
 # docs/rosterly.png (Rosterly on the sample game folder) and
 # docs/rosterly-windows.png (the Windows program there, under Wine), for the
-# README.
+# README; with HALVERCOURT_WEB_ENGINE=1 also docs/web-clock.png (the guide's
+# example room in AGS's Web engine with Dialwork built in, in Chromium:
+# scripts/web-clock-screenshot, whose engine's first build is long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,3 +46,7 @@ export root XDG_RUNTIME_DIR=$runtime
   kill "$wine" 2>/dev/null || true
   echo "saved $root/docs/rosterly-windows.png"
 '
+
+if [[ ${HALVERCOURT_WEB_ENGINE:-0} == 1 ]]; then
+  scripts/web-clock-screenshot "$root/docs/web-clock.png"
+fi

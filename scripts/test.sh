@@ -142,6 +142,8 @@ build() {
     options=(-DHALVERCOURT_WINDOWS_ENGINE_TEST=OFF)
   elif [[ $1 == windows-x86 ]]; then
     options=(-DHALVERCOURT_WINDOWS_ENGINE_TEST=ON)
+  elif [[ $1 == default ]]; then
+    options=(-DHALVERCOURT_WEB_ENGINE_TEST="$([[ $web_engine == 1 ]] && echo ON || echo OFF)")
   fi
   if cmake --preset "$1" "${options[@]}" >/dev/null && cmake --build --preset "$1" -j "$jobs"; then
     return 0
@@ -230,6 +232,17 @@ windows_engine_collect() {
 }
 windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
+# AGS's Web engine with Dialwork built in, and its test in Chromium (the
+# default preset's dialwork_engine_web), only with HALVERCOURT_WEB_ENGINE=1:
+# its first build takes about 50 minutes on two busy cores.
+web_engine_build() {
+  local log=$tmp/web-engine.log status
+  HALVERCOURT_AGS_PLATFORM=web nice -n 19 scripts/ags-engine --build 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  count_engine_build "web engine" "AGS's Web engine" "$status" "$log"
+}
+web_engine=${HALVERCOURT_WEB_ENGINE:-0}
+
 echo "=== install"
 # Without the Windows engine, its libraries' sources are not fetched either.
 if ! HALVERCOURT_WINDOWS_ENGINE=$windows_engine timed install scripts/install-deps.sh; then
@@ -248,6 +261,10 @@ run_check format scripts/check-style.sh format
 if [[ -x scripts/ags-engine ]]; then
   echo "=== ags engine"
   timed "ags engine" ags_engine
+  if [[ $web_engine == 1 ]]; then
+    echo "=== web engine"
+    timed "web engine" web_engine_build
+  fi
 fi
 
 # Dialwork for the Web engine: the built-in route compiled by Emscripten
