@@ -62,12 +62,9 @@ to_log() {
 web_page_dialwork_header "$work/src/agsdialwork.ash"
 to_log "$generated/GlobalScript.asc" >"$work/src/dialtest.asc"
 ags_make_game "$tools" "$agf" "$work/src/dialtest.asc" "$work/dialtest.ags" "$work/src/agsdialwork.ash"
-rename='s/\b(Hour[XY]s?|Min[XY]s?)\b/Module\1/g'
-sed -E "$rename" "$script_dir/Dialwork.ash" >"$work/src/DialworkModule.ash"
-{
-  sed -E "$rename" "$script_dir/Dialwork.asc"
-  to_log "$module_game"
-} >"$work/src/module.asc"
+ags_module_game_sources "$script_dir" "$module_game" "$work/src"
+to_log "$work/src/module.asc" >"$work/src/module.logged.asc"
+mv "$work/src/module.logged.asc" "$work/src/module.asc"
 ags_make_game "$tools" "$agf" "$work/src/module.asc" "$work/module.ags" "$work/src/agsdialwork.ash" \
   "$work/src/DialworkModule.ash"
 for game in dialtest module; do
