@@ -117,10 +117,13 @@ count_report() {
 
 # run_tests <test preset>: runs ctest and adds its counts to the totals.
 run_tests() {
-  local report=$tmp/$1.xml status=0
+  local report=$tmp/$1.xml status=0 build=$1
+  # The kits' checks run in the default build (their test preset's
+  # configure preset), which holds their log and so their skip reasons.
+  [[ $1 != kits ]] || build=default
   rm -f "$report"
   ctest --preset "$1" -j "$jobs" --output-junit "$report" || status=$?
-  count_report "$1" "$status" "$report" "build/$1/Testing/Temporary/LastTest.log"
+  count_report "$1" "$status" "$report" "build/$build/Testing/Temporary/LastTest.log"
 }
 
 # run_check <name> <command>...: a check outside CTest, counted as one test.
