@@ -484,7 +484,7 @@ case $kind in
     for library in SDL2 SDL_sound libogg libvorbis libtheora glm stb tinyxml2 emscripten; do
       texts+=("licences/$library.txt")
     done
-    expect_files "$top"/{ags.js,ags.wasm,index.html,ags-changes.diff,SHA256SUMS} "${texts[@]/#/$top/}"
+    expect_files "$top"/{ags.js,ags.wasm,index.html,ags-changes.diff,web-clock.png,SHA256SUMS} "${texts[@]/#/$top/}"
     expect_checksums "$top"
     expect_crlf "${texts[@]/#/$top/}"
     expect_license "$top/LICENSE.txt"
@@ -496,15 +496,20 @@ case $kind in
     for name in agsdialwork "${functions[@]}"; do
       grep -qaF "$name" "$work/$top/ags.wasm" || fail "ags.wasm does not hold $name: Dialwork is not built in"
     done
-    expect_mentions "$top/ags.js" ags.wasm
+    # The engine yields to the browser from deep in its loops; with
+    # Emscripten's 4 KB Asyncify buffer it stops at the first room's fade-in.
+    expect_mentions "$top/ags.js" ags.wasm StackSize:65536
     expect_mentions "$top/index.html" ags.js my_game_files.js
-    expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' 'dialwork-builtin.cmake' 'unset(LINUX)'
+    expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' 'dialwork-builtin.cmake' 'unset(LINUX)' \
+      -sASYNCIFY_STACK_SIZE=65536
+    [[ $(head -c 8 "$work/$top/web-clock.png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
+      fail "web-clock.png is not a PNG picture"
     expect_mentions "$top/SOURCES.txt" ags-3.6.3.13 sdl_sound libsdl2_ libogg_ libvorbis_ libtheora_ emcc
     expect_guide "$top/README.txt"
     expect_mentions "$top/README.txt" "agsdialwork-web-$version" "agsdialwork-$version.zip" 3.6.3.13 \
       "Artistic License 2.0" "Modified Version" ags-changes.diff Web-original 'Compiled\Web' \
       "Built-in plugin 'agsdialwork' found and being used." "Script link failed" "dialwork_add_builtin(ags)" \
-      https://github.com/adventuregamestudio/ags
+      https://github.com/adventuregamestudio/ags web-clock.png ASYNCIFY_STACK_SIZE
     ;;
   *)
     echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows|dialwork-web <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2

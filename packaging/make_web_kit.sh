@@ -5,7 +5,8 @@
 # The engine folder is what `HALVERCOURT_AGS_PLATFORM=web scripts/ags-engine`
 # made (ags.js, ags.wasm, index.html, ags-changes.diff, sources.txt); AGS's
 # licence and the libraries' notices come from the sources it was built from,
-# beside it in the cache. The texts a user opens get CR LF line ends, as in
+# beside it in the cache; the guide's picture (docs/web-clock.png) from the
+# repository. The texts a user opens get CR LF line ends, as in
 # the other zips; SHA256SUMS lists every other file.
 set -euo pipefail
 
@@ -31,7 +32,7 @@ text() {
   sed 's/\r$//; s/$/\r/' "$1" >"$dir/$2"
 }
 
-cp "$engine/ags.js" "$engine/ags.wasm" "$engine/index.html" "$engine/ags-changes.diff" "$dir/"
+cp "$engine/ags.js" "$engine/ags.wasm" "$engine/index.html" "$engine/ags-changes.diff" "$root/docs/web-clock.png" "$dir/"
 sed "s/@PROJECT_VERSION@/$version/g" "$guide" | sed 's/\r$//; s/$/\r/' >"$dir/README.txt"
 text "$root/LICENSE" LICENSE.txt
 text "$sources/source/License.txt" AGS-LICENSE.txt

@@ -91,7 +91,7 @@ PY
       break
     fi
     # The engine has ended, or its WebAssembly has stopped.
-    grep -qE 'ENGINE HAS SHUTDOWN|Aborted\(' "$dir/engine.log" && break
+    grep -qE 'ENGINE HAS SHUTDOWN|Aborted\(|Uncaught ' "$dir/engine.log" && break
     kill -0 "$browser" 2>/dev/null || break
     sleep 0.1
     waited=$((waited + 1))

@@ -17,7 +17,10 @@
 #   every clock time, no difference allowed;
 # - missing: the probe game in AGS's Web engine without Dialwork (plain/ of
 #   the engine's folder): the engine must stop on the 8 unresolved imports,
-#   saying so, before the game logs anything.
+#   saying so, before the game logs anything;
+# - room: the Dialwork guide's example room (scripts/web-clock-screenshot),
+#   which the probe games never reach: the engine enters it, fades it in and
+#   draws the hands, and the page's picture is saved.
 # Each page must log its closing "end" line within its time limit; the
 # browser is then stopped. Exits 77, with a line starting "SKIPPED:", where
 # no engine can be built or there is no browser.
@@ -126,6 +129,18 @@ else
   echo "missing: without Dialwork in the engine, it stops on the 8 unresolved imports:"
   grep -E "agsdialwork|Script link failed|unresolved import" "$log" | sed 's/.*CONSOLE[^"]*"//; s/", source: .*//' |
     sort -u | sed 's/^/    /'
+fi
+
+# A room entered, faded in and drawn on: the engine yields to the browser
+# from deeper in its loops than in the probe games.
+start=$SECONDS
+if "$(dirname "$ags_engine")/web-clock-screenshot" "$work/room/web-clock.png" >"$work/room.log" 2>&1 &&
+  grep -q '^clock drawn at [0-9]' "$work/room.log" && [[ -s $work/room/web-clock.png ]]; then
+  echo "room: $(grep -m1 '^clock drawn at' "$work/room.log"); the page ran for $((SECONDS - start)) s"
+else
+  echo "FAILED (room): the example room did not run in the Web engine; the end of its log:"
+  tail -n 20 "$work/room.log"
+  failures=$((failures + 1))
 fi
 
 if ((failures > 0)); then
