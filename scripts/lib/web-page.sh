@@ -50,11 +50,15 @@ web_page_layout() {
 # as a PNG once the pattern is seen.
 web_page_screenshot=
 web_page_run() {
-  local folder=$1 dir=$2 pattern=$3 server port profile browser seen=1 waited=0 devtools
+  local folder=$1 dir=$2 pattern=$3 server port profile temp browser seen=1 waited=0 devtools
   shift 3
   [[ -z $web_page_screenshot ]] || set -- "$@" --remote-debugging-port=0 --window-size=960,600
   mkdir -p "$dir"
   profile=$(mktemp -d "$dir/profile-XXXXXX")
+  # Chromium's own temporary folder (its profile's single-instance socket),
+  # which a stopped browser leaves behind: a short path, as a socket's must
+  # be, removed with the profile.
+  temp=$(mktemp -d)
   python3 -u - "$folder" >"$dir/port" 2>"$dir/server.log" <<'PY' &
 import functools, http.server, sys
 
@@ -73,7 +77,7 @@ PY
   while [[ ! -s $dir/port ]] && kill -0 "$server" 2>/dev/null; do sleep 0.1; done
   port=$(cat "$dir/port")
   # In a session of its own, so that its helper processes stop with it.
-  setsid "$web_page_browser" --headless=new --no-sandbox --use-angle=swiftshader --disable-gpu \
+  TMPDIR=$temp setsid "$web_page_browser" --headless=new --no-sandbox --use-angle=swiftshader --disable-gpu \
     --disable-quic --no-first-run --disable-background-networking --disable-component-update \
     --disable-sync --enable-logging=stderr --user-data-dir="$profile" "$@" \
     "http://127.0.0.1:$port/index.html" >"$dir/engine.log" 2>&1 </dev/null &
@@ -100,6 +104,6 @@ PY
   kill -- "-$browser" 2>/dev/null || true
   kill "$server" 2>/dev/null || true
   wait "$browser" "$server" 2>/dev/null || true
-  rm -rf "$profile"
+  rm -rf "$profile" "$temp"
   return "$seen"
 }
