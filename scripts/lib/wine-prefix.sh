@@ -52,3 +52,31 @@ wine_prefix_copy() {
   set -e
   ((status[0] <= 1 && status[1] == 0))
 }
+
+# The Windows program draws in MS Sans Serif, and its boxes are as high as
+# that font. Debian's Wine has no font of that name (fonts-wine holds Wine's
+# own), so Wine picks a face from what the machine has: Liberation Sans, a
+# pixel lower, once fonts-liberation is installed (Chromium and Wine recommend
+# it), another face otherwise. Wine also keeps, in a prefix's registry, every
+# font it has seen, so a copied prefix brings its source's fonts along. Our
+# prefixes name the stand-in: DejaVu Sans, which has Windows' line height for
+# MS Sans Serif at 8 points.
+wine_prefix_font_substitute='"MS Sans Serif"="DejaVu Sans"'
+
+# wine_prefix_fonts_named <folder>: whether the prefix names that stand-in.
+wine_prefix_fonts_named() {
+  grep -qxF "$wine_prefix_font_substitute" "$1/system.reg" 2>/dev/null
+}
+
+# wine_prefix_name_fonts <wine> <folder>: names the stand-in in the prefix.
+wine_prefix_name_fonts() {
+  if command -v fc-list >/dev/null && ! fc-list -q 'DejaVu Sans'; then
+    echo "$(basename "$0"): DejaVu Sans is not installed (Debian: fonts-dejavu-core), so Wine" \
+      "draws MS Sans Serif in another face and window sizes may differ from the tests'" >&2
+  fi
+  if ! WINEPREFIX=$2 "$1" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'MS Sans Serif' /d 'DejaVu Sans' /f >/dev/null 2>&1; then
+    echo "$(basename "$0"): could not name DejaVu Sans for MS Sans Serif in the Wine prefix $2" >&2
+    return 1
+  fi
+}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Which folders scripts/wine-run makes a prefix in, and which it leaves alone,
+# Which folders scripts/wine-run makes a prefix in, and which it leaves alone
+# or names the program's font in,
 # with a stand-in wine64 (first on PATH, as wine-run looks for it) and a
 # finished per-user prefix of ours made up in a temporary cache, so that no
 # Wine runs. Prints each case's outcome; exits 1 if any is wrong.
@@ -13,6 +14,8 @@ mkdir -p "$work/bin"
 cat >"$work/bin/wine64" <<'STUB'
 #!/bin/sh
 echo "wine64 ran in $WINEPREFIX: $*"
+# Where Wine would write the value that reg adds.
+[ "$1" != reg ] || echo "\"$5\"=\"$7\"" >>"$WINEPREFIX/system.reg"
 STUB
 chmod +x "$work/bin/wine64"
 
@@ -94,6 +97,16 @@ touch "$work/cut/.halvercourt-wine-prefix" "$work/cut/system.reg" "$work/cut/hal
 run cut
 cut_copied() { copied cut && [[ ! -e $work/cut/half-copied ]]; }
 check cut "copied again" cut_copied
+
+# The program's font: named in prefixes of ours, once; the caller's own
+# prefix is left as it is.
+run new
+named_once() {
+  [[ $(grep -cxF '"MS Sans Serif"="DejaVu Sans"' "$work/$1/system.reg") == 1 ]]
+}
+check new "MS Sans Serif named once, in its second run too" named_once new
+own_unnamed() { ! grep -q 'MS Sans Serif' "$work/own/system.reg"; }
+check own "the caller's own prefix keeps its fonts" own_unnamed
 
 if ((failures > 0)); then
   echo "FAILED: $failures cases"
