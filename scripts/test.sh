@@ -12,6 +12,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit
 # shellcheck source=SCRIPTDIR/lib/test-stages.sh
 source scripts/lib/test-stages.sh
+# shellcheck source=SCRIPTDIR/lib/test-counts.sh
+source scripts/lib/test-counts.sh
 
 presets=(default sanitize fuzz linux-x86 windows-x86 windows-x64)
 jobs=$(nproc)
@@ -63,58 +65,6 @@ timed() {
   return "$status"
 }
 
-# junit_counts <CTest JUnit report>: prints the numbers of tests passed,
-# failed and skipped. A test CTest did not run counts as skipped only where
-# it asked to be (its skip return code, or GoogleTest's skip line); otherwise
-# (its program missing, a fixture failed) CTest counts it as failed, and so
-# does this. A disabled test counts as skipped.
-junit_counts() {
-  awk '
-    function finish() { if (pending) failed++; pending = 0 }
-    /<testcase / {
-      finish()
-      status = $0
-      sub(/.* status="/, "", status)
-      sub(/".*/, "", status)
-      if (status == "run") passed++
-      else if (status == "fail") failed++
-      else if (status == "disabled") skipped++
-      else pending = 1
-      next
-    }
-    pending && /<skipped message="SKIP_(RETURN_CODE|REGULAR_EXPRESSION)/ { skipped++; pending = 0 }
-    pending && /<\/testcase>/ { finish() }
-    END { finish(); printf "%d %d %d\n", passed, failed, skipped }' "$1"
-}
-
-# count_report <name> <status> <JUnit report> <CTest log>: adds a CTest run's
-# counts to the totals, and the reasons its skipped tests gave.
-count_report() {
-  local name=$1 status=$2 report=$3 log=$4 counts=() reason
-  if [[ -s $report ]]; then
-    read -r -a counts < <(junit_counts "$report")
-    passed=$((passed + counts[0]))
-    failed=$((failed + counts[1]))
-    skipped=$((skipped + counts[2]))
-  fi
-  if ((${counts[2]:-0} > 0)); then
-    echo "skipped in $name:"
-    while IFS= read -r reason; do
-      echo "$reason"
-      skip_reasons+=("$name: ${reason#SKIPPED: }")
-    done < <(grep -hs '^SKIPPED: ' "$log" | sort -u)
-  fi
-  while IFS= read -r reason; do
-    judged_by_results+=("$name: ${reason#PASSED BY ITS RESULTS: }")
-  done < <(grep -hs '^PASSED BY ITS RESULTS: ' "$log")
-  if ((status != 0)); then
-    echo "ctest failed for $name" >&2
-    # With no failed test to show for it (no report, or no tests found),
-    # the failure is ctest's own, or the build's before it.
-    ((${counts[1]:-0} > 0)) || failed=$((failed + 1))
-  fi
-}
-
 # run_tests <test preset>: runs ctest and adds its counts to the totals.
 run_tests() {
   local report=$tmp/$1.xml status=0 build=$1
@@ -128,14 +78,15 @@ run_tests() {
 
 # run_check <name> <command>...: a check outside CTest, counted as one test.
 run_check() {
-  local name=$1
+  local name=$1 report=$tmp/check-$1.xml
   shift
   if "$@"; then
-    passed=$((passed + 1))
+    junit_write "$report" "$name" passed
   else
     echo "check failed: ${name}" >&2
-    failed=$((failed + 1))
+    junit_write "$report" "$name" failed
   fi
+  count_report "$name" 0 "$report" /dev/null
 }
 
 # build <preset>: configures and builds it; a failure counts as a failed test.
@@ -169,17 +120,16 @@ ags_engine() {
 # build as one test: passed, skipped (77, with the reason from its log) or
 # failed.
 count_engine_build() {
+  local report=$tmp/engine-${1// /-}.xml
   case $3 in
-    0) passed=$((passed + 1)) ;;
-    77)
-      skipped=$((skipped + 1))
-      skip_reasons+=("$1: $(grep -m1 '^SKIPPED: ' "$4" | sed 's/^SKIPPED: //')")
-      ;;
+    0) junit_write "$report" "$1" passed ;;
+    77) junit_write "$report" "$1" skipped ;;
     *)
       echo "$2 did not build" >&2
-      failed=$((failed + 1))
+      junit_write "$report" "$1" failed
       ;;
   esac
+  count_report "$1" 0 "$report" "$4"
 }
 
 # The 32-bit Wine prefix is made (or checked) beside the builds: it is mostly
@@ -273,16 +223,15 @@ fi
 # Dialwork for the Web engine: the built-in route compiled by Emscripten
 # against AGS's headers, and the core's result checks run under Node.js.
 dialwork_web() {
-  local build=build/web status=0
+  local build=$PWD/build/web status=0
   rm -f "$build/junit.xml"
   scripts/dialwork-web-check "$build" | tee "$tmp/web.log"
   status=${PIPESTATUS[0]}
   if ((status == 77)); then
-    skipped=$((skipped + 1))
-    skip_reasons+=("web: $(grep -m1 '^SKIPPED: ' "$tmp/web.log" | sed 's/^SKIPPED: //')")
-  else
-    count_report web "$status" "$build/junit.xml" "$build/Testing/Temporary/LastTest.log"
+    junit_write "$build/junit.xml" web skipped
+    status=0
   fi
+  count_report web "$status" "$build/junit.xml" "$tmp/web.log"
 }
 
 # Dialwork's core and entry points built by the oldest compilers it supports.
