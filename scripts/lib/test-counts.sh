@@ -14,10 +14,8 @@
 # The caller holds $passed, $failed, $skipped, and the arrays $skip_reasons
 # and $judged_by_results.
 
-# test_no_skip: true where a skip counts as a failure.
-test_no_skip() {
-  [[ ${CI:-} == true || ${HALVERCOURT_NO_SKIP:-0} == 1 ]]
-}
+# shellcheck source=SCRIPTDIR/env-skip.sh
+source "$(dirname "${BASH_SOURCE[0]}")/env-skip.sh"
 
 # junit_counts <JUnit report>: prints the numbers of tests passed, failed
 # and skipped. A test CTest did not run counts as skipped only where it asked
@@ -89,7 +87,7 @@ count_report() {
     local reasons=()
     mapfile -t reasons < <(grep -hs '^SKIPPED: ' "$log" | sed 's/^SKIPPED: //' | sort -u)
     ((${#reasons[@]} > 0)) || reasons=("no reason given")
-    if test_no_skip; then
+    if env_no_skip; then
       echo "${counts[2]} skipped in ${name}, which counts as failed under CI:" >&2
       printf '  %s\n' "${reasons[@]}" >&2
       failed=$((failed + counts[2]))
@@ -116,5 +114,5 @@ count_report() {
     fi
     echo "${name} failed (status ${status})" >&2
   fi
-  ((counts[1] == 0)) && ! { test_no_skip && ((counts[2] > 0)); }
+  ((counts[1] == 0)) && ! { env_no_skip && ((counts[2] > 0)); }
 }
