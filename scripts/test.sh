@@ -32,6 +32,7 @@ tmp=$(mktemp -d)
 stage_beside_dir=$tmp
 prefix_pid=
 windows_engine_pid=
+web_engine_pid=
 
 # On any end, Ctrl-C and errors among them: the 32-bit prefix's preparation
 # (in a process group of its own, with the Wine programs it started, so that
@@ -48,6 +49,11 @@ cleanup() {
     echo "stopping the Windows engine's build" >&2
     kill -TERM -- "-$windows_engine_pid" 2>/dev/null || true
     wait "$windows_engine_pid" 2>/dev/null || true
+  fi
+  if [[ -n $web_engine_pid ]] && kill -0 "$web_engine_pid" 2>/dev/null; then
+    echo "stopping the Web engine's build" >&2
+    kill -TERM -- "-$web_engine_pid" 2>/dev/null || true
+    wait "$web_engine_pid" 2>/dev/null || true
   fi
   stage_beside_stop
   rm -rf "$tmp"
@@ -67,12 +73,14 @@ timed() {
 
 # run_tests <test preset>: runs ctest and adds its counts to the totals.
 run_tests() {
-  local report=$tmp/$1.xml status=0 build=$1
+  local report=$tmp/$1.xml status=0 build=$1 options=()
   # The kits' checks run in the default build (their test preset's
   # configure preset), which holds their log and so their skip reasons.
   [[ $1 != kits ]] || build=default
+  # The Web engine's test runs later, once its engine is built.
+  [[ $1 != default ]] || options=(-LE '^(kit|web-engine)$')
   rm -f "$report"
-  ctest --preset "$1" -j "$jobs" --output-junit "$report" || status=$?
+  ctest --preset "$1" -j "$jobs" "${options[@]}" --output-junit "$report" || status=$?
   count_report "$1" "$status" "$report" "build/$build/Testing/Temporary/LastTest.log"
 }
 
@@ -97,7 +105,7 @@ build() {
   elif [[ $1 == windows-x86 ]]; then
     options=(-DHALVERCOURT_WINDOWS_ENGINE_TEST=ON)
   elif [[ $1 == default ]]; then
-    options=(-DHALVERCOURT_WEB_ENGINE_TEST="$([[ $web_engine == 1 ]] && echo ON || echo OFF)")
+    options=(-DHALVERCOURT_WEB_ENGINE_TEST="$([[ $web_engine != 0 ]] && echo ON || echo OFF)")
   fi
   if cmake --preset "$1" "${options[@]}" >/dev/null && cmake --build --preset "$1" -j "$jobs"; then
     return 0
@@ -132,28 +140,53 @@ count_engine_build() {
   count_report "$1" 0 "$report" "$4"
 }
 
+# Jobs beside the stages, each in a process group of its own (so that Ctrl-C
+# in the terminal does not reach it and cleanup can end it with all it
+# started), its output in $tmp/<name>.log and its end time in
+# $tmp/<name>.end. job_collect waits for one with a limit from its start (a
+# few times its usual length), adds its time to the stage times and shows its
+# output, once. Job ids are the jobs' process ids, kept in
+# <name with _ for ->_pid.
+declare -A job_began=()
+# job_start <name> <nice level> <command>...
+job_start() {
+  local name=$1 level=$2
+  shift 2
+  job_began[$name]=$(date +%s)
+  # shellcheck disable=SC2016 # expanded by the job's own shell
+  setsid nice -n "$level" bash -c '"${@:3}" >"$1/$2.log" 2>&1
+    status=$?
+    date +%s >"$1/$2.end"
+    exit "$status"' job "$tmp" "$name" "$@" &
+  job_pid=$!
+}
+# job_collect <name> <pid> <limit in seconds> <what it is> <where it ran>:
+# returns the job's status, 124 where it ran past its limit.
+job_collect() {
+  local name=$1 pid=$2 limit=$3 what=$4 where=$5 status=0 ended left
+  left=$((limit - ($(date +%s) - job_began[$name])))
+  ((left > 0)) || left=1
+  wait_limited "$pid" "$left" "${what} (at most ${limit} s from its start)" || status=$?
+  ended=$(cat "$tmp/$name.end" 2>/dev/null || date +%s)
+  stage_times+=("$(printf '%-24s %6d s (%s)' "$name:" $((ended - job_began[$name])) "$where")")
+  cat "$tmp/$name.log"
+  return "$status"
+}
+
 # The 32-bit Wine prefix is made (or checked) beside the builds: it is mostly
 # one emulated process at a time, while the builds use every processor.
-# prefix_start starts it; prefix_collect waits for it, adds its own time (from
-# its start to its end) to the stage times and shows its output, once.
+# Usually 5 minutes when made, 1 to 2 when checked.
 prefix_start() {
-  prefix_began=$(date +%s)
-  # shellcheck disable=SC2016 # expanded by the job's own shell
-  setsid bash -c 'scripts/wine32-run --prepare >"$1/wine32-prefix.log" 2>&1
-    status=$?
-    date +%s >"$1/wine32-prefix.end"
-    exit "$status"' wine32-prefix "$tmp" &
-  prefix_pid=$!
+  job_start "wine32 prefix" 0 scripts/wine32-run --prepare
+  prefix_pid=$job_pid
 }
 prefix_collect() {
   [[ -n $prefix_pid ]] || return "${prefix_status:-0}"
   prefix_status=0
-  wait "$prefix_pid" || prefix_status=$?
+  job_collect "wine32 prefix" "$prefix_pid" 2700 "the 32-bit Wine prefix's preparation" "beside the builds" \
+    || prefix_status=$?
   prefix_pid=
-  local ended
-  ended=$(cat "$tmp/wine32-prefix.end" 2>/dev/null || date +%s)
-  stage_times+=("$(printf '%-24s %6d s (beside the builds)' "wine32 prefix:" $((ended - prefix_began)))")
-  cat "$tmp/wine32-prefix.log"
+  ((prefix_status != 124)) || failed=$((failed + 1))
   return "$prefix_status"
 }
 
@@ -162,43 +195,50 @@ prefix_collect() {
 # leaves it out. The engine is built beside the stages before that test, at the lowest
 # priority: it takes only the processor time they leave (the Wine prefix's
 # preparation and the stages that wait on qemu leave one core mostly idle).
-# The test waits for it (scripts/ags-engine's builds take turns), and
-# windows_engine_collect adds its time and counts it, once.
+# The test waits for it (scripts/ags-engine's builds take turns) in a test
+# of its own that holds no Wine lock, and windows_engine_collect counts it,
+# once. Its first build takes 10 to 30 minutes.
 windows_engine_start() {
-  windows_engine_began=$(date +%s)
-  # shellcheck disable=SC2016 # expanded by the job's own shell
-  HALVERCOURT_AGS_PLATFORM=windows-x86 setsid nice -n 19 bash -c 'scripts/ags-engine --build >"$1/windows-engine.log" 2>&1
-    status=$?
-    date +%s >"$1/windows-engine.end"
-    exit "$status"' windows-engine "$tmp" &
-  windows_engine_pid=$!
+  HALVERCOURT_AGS_PLATFORM=windows-x86 job_start "windows engine" 19 scripts/ags-engine --build
+  windows_engine_pid=$job_pid
 }
 windows_engine_collect() {
   [[ -n $windows_engine_pid ]] || return 0
-  local status=0 ended log=$tmp/windows-engine.log
-  wait "$windows_engine_pid" || status=$?
+  local status=0
+  job_collect "windows engine" "$windows_engine_pid" 5400 "AGS's Windows engine's build" "beside the stages" \
+    || status=$?
   windows_engine_pid=
-  ended=$(cat "$tmp/windows-engine.end" 2>/dev/null || date +%s)
-  stage_times+=("$(printf '%-24s %6d s (beside the stages)' "windows engine:" $((ended - windows_engine_began)))")
-  cat "$log"
-  count_engine_build "windows engine" "AGS's Windows engine" "$status" "$log"
+  count_engine_build "windows engine" "AGS's Windows engine" "$status" "$tmp/windows engine.log"
 }
 windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
-# AGS's Web engine with Dialwork built in, and its test in Chromium (the
-# default preset's dialwork_engine_web), only with HALVERCOURT_WEB_ENGINE=1:
-# its first build takes about 50 minutes on two busy cores.
-web_engine_build() {
-  local log=$tmp/web-engine.log status
-  HALVERCOURT_AGS_PLATFORM=web nice -n 19 scripts/ags-engine --build 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  count_engine_build "web engine" "AGS's Web engine" "$status" "$log"
+# AGS's Web engine with Dialwork built in, built beside the stages as the
+# Windows engine is (its first build about 16 minutes on two idle cores,
+# about 50 beside the other stages), and its test in Chromium (the default
+# preset's dialwork_engine_web, labelled web-engine), run once the engine
+# is there; HALVERCOURT_WEB_ENGINE=0 leaves both out.
+web_engine_start() {
+  HALVERCOURT_AGS_PLATFORM=web job_start "web engine" 19 scripts/ags-engine --build
+  web_engine_pid=$job_pid
 }
-web_engine=${HALVERCOURT_WEB_ENGINE:-0}
+web_engine_stage() {
+  local status=0 report=$tmp/web-engine-tests.xml
+  job_collect "web engine" "$web_engine_pid" 7200 "AGS's Web engine's build" "beside the stages" || status=$?
+  web_engine_pid=
+  count_engine_build "web engine" "AGS's Web engine" "$status" "$tmp/web engine.log"
+  echo "=== web engine tests"
+  status=0
+  ctest --preset default -L '^web-engine$' --output-junit "$report" || status=$?
+  count_report "web engine tests" "$status" "$report" build/default/Testing/Temporary/LastTest.log
+}
+web_engine=${HALVERCOURT_WEB_ENGINE:-1}
 
 echo "=== install"
-# Without the Windows engine, its libraries' sources are not fetched either.
-if ! HALVERCOURT_WINDOWS_ENGINE=$windows_engine timed install scripts/install-deps.sh; then
+# Without the Windows and Web engines, their libraries' sources are not
+# fetched either.
+engine_sources=1
+[[ $windows_engine != 0 || $web_engine != 0 ]] || engine_sources=0
+if ! HALVERCOURT_WINDOWS_ENGINE=$engine_sources HALVERCOURT_WEB_ENGINE=$web_engine timed install scripts/install-deps.sh; then
   echo "installing the packages failed" >&2
   failed=$((failed + 1))
 fi
@@ -206,6 +246,13 @@ fi
 prefix_start
 if [[ $windows_engine != 0 ]]; then
   windows_engine_start
+elif env_no_skip; then
+  echo "HALVERCOURT_WINDOWS_ENGINE=0: AGS's Windows engine and its test are left out of this run"
+fi
+if [[ $web_engine != 0 ]]; then
+  web_engine_start
+elif env_no_skip; then
+  echo "HALVERCOURT_WEB_ENGINE=0: AGS's Web engine and its test are left out of this run"
 fi
 
 echo "=== style"
@@ -214,10 +261,6 @@ run_check format scripts/check-style.sh format
 if [[ -x scripts/ags-engine ]]; then
   echo "=== ags engine"
   timed "ags engine" ags_engine
-  if [[ $web_engine == 1 ]]; then
-    echo "=== web engine"
-    timed "web engine" web_engine_build
-  fi
 fi
 
 # Dialwork for the Web engine: the built-in route compiled by Emscripten
@@ -281,7 +324,11 @@ for preset in "${presets[@]}"; do
 done
 prefix_collect || true
 windows_engine_collect
-stage_beside_collect "$beside_windows" "the windows-x86 tests"
+stage_beside_collect "$beside_windows" "the windows-x86 tests" 3600
+if [[ -n $web_engine_pid ]]; then
+  echo "=== web engine"
+  timed "web engine tests" web_engine_stage
+fi
 
 # The kits, from the builds above, opened and checked.
 echo "=== kits"

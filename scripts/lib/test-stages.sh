@@ -8,6 +8,27 @@
 # $failed, $skipped, $stage_times and $skip_reasons. Their files go to
 # $stage_beside_dir, which the caller makes and removes.
 
+# wait_limited <pid> <seconds> <what>: waits for a job of the caller's that
+# leads a process group of its own, at most that many seconds. Past them, it
+# says what it waited for, ends the job with everything it started, and
+# returns 124; otherwise it returns the job's status.
+wait_limited() {
+  local pid=$1 seconds=$2 what=$3 deadline=$((SECONDS + $2)) status=0
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "gave up after ${seconds} s waiting for ${what}: it is stopped, and counts as a failure" >&2
+    kill -TERM -- "-$pid" 2>/dev/null || true
+    sleep 2
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 124
+  fi
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 declare -A stage_beside_pids=()
 declare -A stage_beside_began=()
 
@@ -37,13 +58,16 @@ stage_beside_start() {
   set +m
 }
 
-# stage_beside_collect <name> <what it ran beside>: waits for the stage,
-# prints its output and adds what it counted. A stage that ended without its
-# counts (it was killed, or exited in the middle) counts as one failure.
+# stage_beside_collect <name> <what it ran beside> <seconds>: waits for the
+# stage, at most that many seconds from its start, prints its output and adds
+# what it counted. A stage that ended without its counts (it was killed, ran
+# out of time, or exited in the middle) counts as one failure.
 stage_beside_collect() {
-  local name=$1 beside=$2 files=$stage_beside_dir/$1 status=0 counts=() line
+  local name=$1 beside=$2 limit=$3 files=$stage_beside_dir/$1 status=0 counts=() line left
   [[ -n ${stage_beside_pids[$name]:-} ]] || return 0
-  wait "${stage_beside_pids[$name]}" || status=$?
+  left=$((limit - (SECONDS - stage_beside_began[$name])))
+  ((left > 0)) || left=1
+  wait_limited "${stage_beside_pids[$name]}" "$left" "${name} (at most ${limit} s from its start)" || status=$?
   unset "stage_beside_pids[$name]"
   echo "=== ${name} (ran beside ${beside}, $((SECONDS - stage_beside_began[$name])) s from its start)"
   cat "$files.log"
