@@ -4,10 +4,14 @@
 # (a build among them) counts as a failure and the others still run.
 #
 # A stage is a function run by `timed`, which counts its results with
-# run_tests <test preset> or run_check <name> <command>..., or in $passed,
-# $failed, $skipped (and $skip_reasons) itself. The stages that need no
-# Windows build run beside the windows-x86 tests, which mostly wait on Wine
-# (scripts/lib/test-stages.sh); their output follows those tests'.
+# run_tests <test preset> or run_check <name> <command>..., or leaves a JUnit
+# report that count_report reads (scripts/lib/test-counts.sh: one rule for
+# every stage; under CI=true or HALVERCOURT_NO_SKIP=1 a skip is a failure).
+# The stages that need no Windows build run beside the windows-x86 tests,
+# which mostly wait on Wine (scripts/lib/test-stages.sh); their output
+# follows those tests'. The Wine prefix and the Windows and Web engines are
+# made beside the stages; every wait on them has a limit. docs/testing.md
+# says more.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
 # shellcheck source=SCRIPTDIR/lib/test-stages.sh
