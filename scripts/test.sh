@@ -27,6 +27,7 @@ skipped=0
 run_start=$SECONDS
 stage_times=()
 skip_reasons=()
+failure_reasons=()
 # Tests that qemu ended at their exit and that passed by their results file
 # alone (scripts/lib/gtest-results.sh), each as "preset: the line it printed".
 judged_by_results=()
@@ -116,6 +117,7 @@ build() {
   fi
   echo "build failed for preset $1: its tests do not run" >&2
   failed=$((failed + 1))
+  failure_reasons+=("$1 build: failed, so its tests did not run")
   return 1
 }
 
@@ -190,7 +192,10 @@ prefix_collect() {
   job_collect "wine32 prefix" "$prefix_pid" 2700 "the 32-bit Wine prefix's preparation" "beside the builds" \
     || prefix_status=$?
   prefix_pid=
-  ((prefix_status != 124)) || failed=$((failed + 1))
+  if ((prefix_status == 124)); then
+    failed=$((failed + 1))
+    failure_reasons+=("wine32 prefix: its preparation ran past its limit")
+  fi
   return "$prefix_status"
 }
 
@@ -245,6 +250,7 @@ engine_sources=1
 if ! HALVERCOURT_WINDOWS_ENGINE=$engine_sources HALVERCOURT_WEB_ENGINE=$web_engine timed install scripts/install-deps.sh; then
   echo "installing the packages failed" >&2
   failed=$((failed + 1))
+  failure_reasons+=("install: scripts/install-deps.sh failed")
 fi
 
 prefix_start
@@ -342,6 +348,7 @@ kits() {
   else
     echo "packaging failed" >&2
     failed=$((failed + 1))
+    failure_reasons+=("kits: scripts/package.sh failed")
   fi
 }
 timed kits kits
@@ -354,6 +361,9 @@ for reason in "${skip_reasons[@]}"; do
 done
 for reason in "${judged_by_results[@]}"; do
   echo "passed by its results file only: $reason"
+done
+for reason in "${failure_reasons[@]}"; do
+  echo "failed: $reason"
 done
 echo "total: ${passed} passed, ${failed} failed, ${skipped} skipped"
 ((failed == 0))

@@ -11,8 +11,8 @@
 #   failure, or the build's before it) is one failure;
 # - under CI=true or HALVERCOURT_NO_SKIP=1, a skipped test is a failure, with
 #   its reason: a machine that CI runs on is meant to run every part.
-# The caller holds $passed, $failed, $skipped, and the arrays $skip_reasons
-# and $judged_by_results.
+# The caller holds $passed, $failed, $skipped, and the arrays $skip_reasons,
+# $failure_reasons and $judged_by_results, which the summary lists.
 
 # shellcheck source=SCRIPTDIR/env-skip.sh
 source "$(dirname "${BASH_SOURCE[0]}")/env-skip.sh"
@@ -79,6 +79,7 @@ count_report() {
   if [[ -n $problem ]]; then
     echo "${name} (status ${status}): ${problem}: one failure" >&2
     failed=$((failed + 1))
+    failure_reasons+=("${name}: ${problem}")
     return 1
   fi
   passed=$((passed + counts[0]))
@@ -92,7 +93,7 @@ count_report() {
       printf '  %s\n' "${reasons[@]}" >&2
       failed=$((failed + counts[2]))
       for reason in "${reasons[@]}"; do
-        skip_reasons+=("$name (failed: skipped under CI): $reason")
+        failure_reasons+=("$name: skipped, which fails under CI: $reason")
       done
     else
       echo "skipped in ${name}:"
@@ -106,10 +107,18 @@ count_report() {
   while IFS= read -r reason; do
     judged_by_results+=("$name: ${reason#PASSED BY ITS RESULTS: }")
   done < <(grep -hs '^PASSED BY ITS RESULTS: ' "$log")
+  # What failed, with the reasons the programs gave on lines of their own.
+  if ((counts[1] > 0)); then
+    failure_reasons+=("${name}: ${counts[1]} failed")
+    while IFS= read -r reason; do
+      failure_reasons+=("${name}: ${reason#FAILED: }")
+    done < <(grep -hs '^FAILED: ' "$log" | sort -u)
+  fi
   if ((status != 0)); then
     if ((counts[1] == 0)); then
       echo "${name} ended with status ${status} and no failed test in its report: one failure" >&2
       failed=$((failed + 1))
+      failure_reasons+=("${name}: ended with status ${status} and no failed test in its report")
       return 1
     fi
     echo "${name} failed (status ${status})" >&2

@@ -4,8 +4,9 @@
 # waits (the 32-bit Windows tests wait on Wine under qemu). Each runs in the
 # background with counts of its own and its output in a log, so that the two
 # stages' lines do not mix; stage_beside_collect waits for it, prints its log
-# and adds its counts, stage times and skip reasons to the caller's $passed,
-# $failed, $skipped, $stage_times and $skip_reasons. Their files go to
+# and adds its counts, stage times, skip and failure reasons to the caller's
+# $passed, $failed, $skipped, $stage_times, $skip_reasons and
+# $failure_reasons. Their files go to
 # $stage_beside_dir, which the caller makes and removes.
 
 # wait_limited <pid> <seconds> <what>: waits for a job of the caller's that
@@ -44,11 +45,12 @@ stage_beside_start() {
   set -m
   (
     set +m
-    passed=0 failed=0 skipped=0 stage_times=() skip_reasons=()
+    passed=0 failed=0 skipped=0 stage_times=() skip_reasons=() failure_reasons=()
     status=0
     "$@" || status=$?
     printf '%s\n' "${stage_times[@]}" >"$files.times"
     printf '%s\n' "${skip_reasons[@]}" >"$files.reasons"
+    printf '%s\n' "${failure_reasons[@]}" >"$files.failures"
     # Written last: a stage cut short leaves no counts, which counts as a
     # failure.
     echo "$passed $failed $skipped" >"$files.counts"
@@ -74,6 +76,7 @@ stage_beside_collect() {
   if [[ ! -s $files.counts ]]; then
     echo "${name} ended (status ${status}) before counting its tests: one failure" >&2
     failed=$((failed + 1))
+    failure_reasons+=("${name}: ended (status ${status}) before counting its tests")
     return 1
   fi
   read -r -a counts <"$files.counts"
@@ -86,6 +89,9 @@ stage_beside_collect() {
   while IFS= read -r line; do
     [[ -z $line ]] || skip_reasons+=("$line")
   done <"$files.reasons"
+  while IFS= read -r line; do
+    [[ -z $line ]] || failure_reasons+=("$line")
+  done <"$files.failures"
   return "$status"
 }
 

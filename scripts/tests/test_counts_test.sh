@@ -65,7 +65,7 @@ for row in "${cases[@]}"; do
     report "$kind" "$file"
   fi
   echo "SKIPPED: no emulator here" >"$work/log"
-  passed=0 failed=0 skipped=0 skip_reasons=() judged_by_results=()
+  passed=0 failed=0 skipped=0 skip_reasons=() failure_reasons=() judged_by_results=()
   returned=0
   HALVERCOURT_NO_SKIP=$no_skip CI='' count_report stage "$status" "$file" "$work/log" >"$work/out" 2>&1 \
     || returned=1
@@ -82,11 +82,21 @@ for row in "${cases[@]}"; do
 done
 
 # A skip's reason reaches the summary; under CI it is named as a failure.
-passed=0 failed=0 skipped=0 skip_reasons=() judged_by_results=()
+passed=0 failed=0 skipped=0 skip_reasons=() failure_reasons=() judged_by_results=()
 report results "$work/report.xml"
 HALVERCOURT_NO_SKIP=0 CI=true count_report stage 0 "$work/report.xml" "$work/log" >/dev/null 2>&1
-if [[ ${skip_reasons[*]} != "stage (failed: skipped under CI): no emulator here" ]]; then
-  echo "FAILED: under CI=true the skip's reason reads: ${skip_reasons[*]}"
+if [[ ${#skip_reasons[@]} != 0 || ${failure_reasons[*]} != "stage: skipped, which fails under CI: no emulator here" ]]; then
+  echo "FAILED: under CI=true the skip's reason reads: ${failure_reasons[*]}"
+  failures=$((failures + 1))
+fi
+
+# A failed test's reason, as the program gave it, reaches the summary.
+passed=0 failed=0 skipped=0 skip_reasons=() failure_reasons=() judged_by_results=()
+report failing "$work/report.xml"
+echo "FAILED: a 32-bit program (cmd) did not end within 1200 s" >"$work/log"
+count_report stage 8 "$work/report.xml" "$work/log" >/dev/null 2>&1
+if [[ $(printf '%s;' "${failure_reasons[@]}") != "stage: 1 failed;stage: a 32-bit program (cmd) did not end within 1200 s;" ]]; then
+  echo "FAILED: a failure's reasons read: ${failure_reasons[*]}"
   failures=$((failures + 1))
 fi
 
@@ -94,7 +104,7 @@ fi
 for row in "passed 1 0 0" "failed 0 1 0" "skipped 0 0 1"; do
   read -r outcome want_passed want_failed want_skipped <<<"$row"
   junit_write "$work/check.xml" check "$outcome"
-  passed=0 failed=0 skipped=0 skip_reasons=() judged_by_results=()
+  passed=0 failed=0 skipped=0 skip_reasons=() failure_reasons=() judged_by_results=()
   HALVERCOURT_NO_SKIP=0 CI='' count_report check 0 "$work/check.xml" "$work/log" >/dev/null 2>&1
   if [[ "$passed $failed $skipped" != "$want_passed $want_failed $want_skipped" ]]; then
     echo "FAILED: a check's report for $outcome counts $passed $failed $skipped"

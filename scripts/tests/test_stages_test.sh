@@ -27,6 +27,7 @@ expect() {
 passed=10 failed=1 skipped=2
 stage_times=("caller: 5 s")
 skip_reasons=("caller: a reason of its own")
+failure_reasons=()
 
 # The stages: each waits (up to 20 s) for the caller to go on past starting
 # it, so that one run in the caller's place would not see the go-ahead.
@@ -54,6 +55,7 @@ failing_stage() {
   wait_for_go || return
   passed=$((passed + 1))
   failed=$((failed + 1))
+  failure_reasons+=("failing: a check failed")
   return 1
 }
 dying_stage() {
@@ -83,6 +85,7 @@ expect "statuses" "${statuses[*]}" "counting, two words 0 failing 1 dying 1"
 expect "counts" "$passed $failed $skipped" "14 3 3"
 expect "stage times" "$(printf '%s;' "${stage_times[@]}")" "caller: 5 s;counting: 7 s (beside the made-up stage);"
 expect "skip reasons" "$(printf '%s;' "${skip_reasons[@]}")" "caller: a reason of its own;counting: no emulator;"
+expect "failure reasons" "$(printf '%s;' "${failure_reasons[@]}")" "failing: a check failed;dying: ended (status 3) before counting its tests;"
 out=$stage_beside_dir/caller.out
 expect "output" "$(grep -v ' s from its start)$' "$out" | tr '\n' ';')" \
   "the caller goes on;counting: first line;counting: on stderr;dying ended (status 3) before counting its tests: one failure;"
