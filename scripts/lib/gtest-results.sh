@@ -61,15 +61,16 @@ gtest_output_passed() {
 # signal 11 after it wrote a results file that shows a pass and its output
 # said so too (and says so).
 run_judged_by_results() {
-  local emulated=$1 results=$2 name=$3 status=0 output
+  local emulated=$1 results=$2 name=$3 status output
   local -a counts=()
   shift 3
   [[ -z $results ]] || rm -f "$results"
   output=$(mktemp)
-  # The program's standard output goes on to ours as it comes, and to a file.
-  if ! "$@" | tee "$output"; then
-    status=${PIPESTATUS[0]}
-  fi
+  # The program's standard output goes on to ours as it comes, and to a file;
+  # its status is its own, whatever the caller's pipefail and errexit.
+  local -a pipe=()
+  { "$@" | tee "$output"; pipe=("${PIPESTATUS[@]}"); } || true
+  status=${pipe[0]}
   if [[ $emulated == yes && $status == 139 && -n $results ]]; then
     read -r -a counts < <(gtest_results_counts "$results")
     if ((${#counts[@]} == 3 && counts[0] > 0 && counts[1] == 0 && counts[2] == 0)); then

@@ -87,6 +87,15 @@ for row in "${cases[@]}"; do
   fi
 done
 
+# The program's status is its own without pipefail too, as a caller may
+# not set it.
+status=0
+(set +e +o pipefail && run_judged_by_results no "" stand_in.exe bash -c "exit 3" >/dev/null) || status=$?
+if [[ $status != 3 ]]; then
+  echo "FAILED: without pipefail, a program's status 3 came back as $status"
+  failures=$((failures + 1))
+fi
+
 # A results file an earlier run left is never taken for this run's.
 results_text good >"$results"
 status=0
