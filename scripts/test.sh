@@ -151,10 +151,10 @@ count_engine_build() {
 # started), its output in $tmp/<name>.log and its end time in
 # $tmp/<name>.end. job_collect waits for one with a limit from its start (a
 # few times its usual length), adds its time to the stage times and shows its
-# output, once. Job ids are the jobs' process ids, kept in
-# <name with _ for ->_pid.
+# output.
 declare -A job_began=()
-# job_start <name> <nice level> <command>...
+# job_start <name> <nice level> <command>...: leaves the job's process id in
+# $job_pid.
 job_start() {
   local name=$1 level=$2
   shift 2
@@ -230,13 +230,15 @@ web_engine_start() {
   HALVERCOURT_AGS_PLATFORM=web job_start "web engine" 19 scripts/ags-engine --build
   web_engine_pid=$job_pid
 }
-web_engine_stage() {
-  local status=0 report=$tmp/web-engine-tests.xml
+web_engine_collect() {
+  [[ -n $web_engine_pid ]] || return 0
+  local status=0
   job_collect "web engine" "$web_engine_pid" 7200 "AGS's Web engine's build" "beside the stages" || status=$?
   web_engine_pid=
   count_engine_build "web engine" "AGS's Web engine" "$status" "$tmp/web engine.log"
-  echo "=== web engine tests"
-  status=0
+}
+web_engine_tests() {
+  local status=0 report=$tmp/web-engine-tests.xml
   ctest --preset default -L '^web-engine$' --output-junit "$report" || status=$?
   count_report "web engine tests" "$status" "$report" build/default/Testing/Temporary/LastTest.log
 }
@@ -337,7 +339,8 @@ windows_engine_collect
 stage_beside_collect "$beside_windows" "the windows-x86 tests" 3600
 if [[ -n $web_engine_pid ]]; then
   echo "=== web engine"
-  timed "web engine tests" web_engine_stage
+  web_engine_collect
+  timed "web engine tests" web_engine_tests
 fi
 
 # The kits, from the builds above, opened and checked.
