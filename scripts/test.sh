@@ -82,8 +82,9 @@ run_tests() {
   # The kits' checks run in the default build (their test preset's
   # configure preset), which holds their log and so their skip reasons.
   [[ $1 != kits ]] || build=default
-  # The Web engine's test runs later, once its engine is built.
-  [[ $1 != default ]] || options=(-LE '^(kit|web-engine)$')
+  # The Web engine's test runs later, once its engine is built. (By name: a
+  # label given here would not replace the preset's filter.)
+  [[ $1 != default ]] || options=(-E '^dialwork_engine_web$')
   rm -f "$report"
   ctest --preset "$1" -j "$jobs" "${options[@]}" --output-junit "$report" || status=$?
   count_report "$1" "$status" "$report" "build/$build/Testing/Temporary/LastTest.log"
@@ -224,8 +225,8 @@ windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 # AGS's Web engine with Dialwork built in, built beside the stages as the
 # Windows engine is (its first build about 16 minutes on two idle cores,
 # about 50 beside the other stages), and its test in Chromium (the default
-# preset's dialwork_engine_web, labelled web-engine), run once the engine
-# is there; HALVERCOURT_WEB_ENGINE=0 leaves both out.
+# preset's dialwork_engine_web), run once the engine is there;
+# HALVERCOURT_WEB_ENGINE=0 leaves both out.
 web_engine_start() {
   HALVERCOURT_AGS_PLATFORM=web job_start "web engine" 19 scripts/ags-engine --build
   web_engine_pid=$job_pid
@@ -239,7 +240,7 @@ web_engine_collect() {
 }
 web_engine_tests() {
   local status=0 report=$tmp/web-engine-tests.xml
-  ctest --preset default -L '^web-engine$' --output-junit "$report" || status=$?
+  ctest --preset default -R '^dialwork_engine_web$' --output-junit "$report" || status=$?
   count_report "web engine tests" "$status" "$report" build/default/Testing/Temporary/LastTest.log
 }
 web_engine=${HALVERCOURT_WEB_ENGINE:-1}
