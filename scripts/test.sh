@@ -237,6 +237,7 @@ web_engine_collect() {
   job_collect "web engine" "$web_engine_pid" 7200 "AGS's Web engine's build" "beside the stages" || status=$?
   web_engine_pid=
   count_engine_build "web engine" "AGS's Web engine" "$status" "$tmp/web engine.log"
+  return "$status"
 }
 web_engine_tests() {
   local status=0 report=$tmp/web-engine-tests.xml
@@ -340,8 +341,16 @@ windows_engine_collect
 stage_beside_collect "$beside_windows" "the windows-x86 tests" 3600
 if [[ -n $web_engine_pid ]]; then
   echo "=== web engine"
-  web_engine_collect
-  timed "web engine tests" web_engine_tests
+  status=0
+  web_engine_collect || status=$?
+  # Its test would build the engine again, for as long again.
+  if ((status == 0 || status == 77)); then
+    timed "web engine tests" web_engine_tests
+  else
+    echo "the Web engine's test is not run: its engine did not build" >&2
+    failed=$((failed + 1))
+    failure_reasons+=("web engine tests: not run, as AGS's Web engine did not build")
+  fi
 fi
 
 # The kits, from the builds above, opened and checked.
