@@ -4,7 +4,7 @@
 # limit counts its own run, not its wait for another's. The time limit is a
 # few times the test's usual run through qemu on a loaded machine, so that a
 # hang costs minutes. The emulators exit 77, saying why, where 32-bit
-# programs cannot run.
+# programs cannot run (1 under CI: scripts/lib/env-skip.sh).
 function(halvercourt_emulated_test test)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS" "")
   set_tests_properties(${test} PROPERTIES TIMEOUT ${arg_SECONDS} SKIP_RETURN_CODE 77)

@@ -45,7 +45,7 @@
 // 2^-100 is rounded. What is promised: every angle the clock hands can
 // produce, all 2^32 hour angles and all 2^32 minute angles, is correctly
 // rounded; tests/exact_trig_exhaustive.cpp checks each against quad precision
-// (an opt-in run, see the README), and clock_angles.h asserts that they stay
+// (an opt-in run, see docs/testing.md), and clock_angles.h asserts that they stay
 // below 2^28. Other angles below 2^28 are too unless their value lies within
 // about 2^-100 of a rounding boundary. From 2^28 on they are std::cos and
 // std::sin.

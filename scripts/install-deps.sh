@@ -36,8 +36,8 @@ ags_engine_windows=(cmake ninja-build xz-utils g++-mingw-w64-i686 g++-mingw-w64-
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 ags_engine_sources=(libsdl2 libogg libvorbis libtheora)
 # AGS's Web engine, built with Emscripten, the browser its test runs in and
-# what draws its clock room's background (only when asked for:
-# HALVERCOURT_WEB_ENGINE=1 scripts/test.sh).
+# what draws its clock room's background (left out with
+# HALVERCOURT_WEB_ENGINE=0).
 ags_engine_web=(cmake ninja-build xz-utils emscripten chromium python3 imagemagick fonts-dejavu-core)
 if [[ ${1:-} == --ags-engine ]]; then
   packages=("${ags_engine[@]}")
@@ -60,7 +60,7 @@ elif ! $run_only; then
     "${ags_engine[@]}"
     "${ags_engine_windows[@]}"
   )
-  [[ ${HALVERCOURT_WEB_ENGINE:-0} != 1 ]] || packages+=("${ags_engine_web[@]}")
+  [[ ${HALVERCOURT_WEB_ENGINE:-1} == 0 ]] || packages+=("${ags_engine_web[@]}")
 fi
 
 sudo=()

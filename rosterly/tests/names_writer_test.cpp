@@ -665,7 +665,7 @@ class TwoCrashes : public ::testing::TestWithParam<bool> {};
 // Each assertion names the case itself rather than through SCOPED_TRACE: on
 // Windows GoogleTest keeps a trace in a thread-local list watched by a thread
 // of its own, and a second thread in this program makes 32-bit Wine under
-// qemu 7.2 hang in a later save (see the README).
+// qemu 7.2 hang in a later save (see docs/testing.md).
 TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
 {
     for (int first = 0; first <= 6; ++first) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # lib/gtest-results.sh: a program that qemu ends with signal 11 passes by its
-# results file only where that file is complete and shows a pass; every other
-# ending stands. Stand-in programs write a results file and end as told.
+# results file only where that file is complete and shows a pass and the
+# program's own output says so too; every other ending stands. Stand-in
+# programs print GoogleTest's closing lines, write a results file and end as
+# told.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=SCRIPTDIR/../lib/gtest-results.sh
@@ -24,9 +26,22 @@ results_text() {
   esac
 }
 
-# stand_in <results> <ending>: writes that results file (none for
-# "missing") and ends with signal 11, or with the status given.
+# output_text <kind>: GoogleTest's closing lines, by name. "suite" is a
+# failure in TearDownTestSuite, which GoogleTest 1.12 leaves out of the
+# results file.
+output_text() {
+  case $1 in
+  passed) printf '[==========] 147 tests from 9 test suites ran. (5 ms total)\r\n[  PASSED  ] 147 tests.\r\n' ;;
+  suite) printf '[  PASSED  ] 147 tests.\n[  FAILED  ] ClockSuite: SetUpTestSuite or TearDownTestSuite\n\n 1 FAILED TEST SUITE\n' ;;
+  none) ;;
+  esac
+}
+
+# stand_in <results> <ending> <output>: prints that output, writes that
+# results file (none for "missing") and ends with signal 11, or with the
+# status given.
 stand_in() {
+  output_text "$3"
   if [[ $1 != missing ]]; then
     results_text "$1" >"$results"
   fi
@@ -36,34 +51,50 @@ stand_in() {
   return "$2"
 }
 
-# emulated | results file | ending | expected status | marked
+# emulated | results file | ending | output | expected status | marked
 cases=(
-  "yes good    signal 0   yes"
-  "yes failed  signal 139 no"
-  "yes error   signal 139 no"
-  "yes none    signal 139 no"
-  "yes cut     signal 139 no"
-  "yes empty   signal 139 no"
-  "yes missing signal 139 no"
-  "no  good    signal 139 no"
-  "yes good    1      1   no"
-  "yes good    0      0   no"
-  "yes failed  0      0   no"
+  "yes good    signal passed 0   yes"
+  "yes good    signal suite  139 no"
+  "yes good    signal none   139 no"
+  "yes failed  signal passed 139 no"
+  "yes error   signal passed 139 no"
+  "yes none    signal passed 139 no"
+  "yes cut     signal passed 139 no"
+  "yes empty   signal passed 139 no"
+  "yes missing signal passed 139 no"
+  "no  good    signal passed 139 no"
+  "yes good    1      passed 1   no"
+  "yes good    0      passed 0   no"
+  "yes failed  0      passed 0   no"
 )
 failures=0
 for row in "${cases[@]}"; do
-  read -r emulated file ending expected marked <<<"$row"
+  read -r emulated file ending printed expected marked <<<"$row"
   status=0
   output=$(run_judged_by_results "$emulated" "$results" stand_in.exe \
-    bash -c "$(declare -f results_text stand_in); results=$results; stand_in $file $ending" \
+    bash -c "$(declare -f results_text output_text stand_in); results=$results; stand_in $file $ending $printed" \
     2>/dev/null) || status=$?
   got_mark=no
   [[ $output != *"$GTEST_RESULTS_MARK stand_in.exe: "*"147 tests and no failures"* ]] || got_mark=yes
+  # The program's output still reaches the caller.
+  if [[ $printed == passed && $output != *"[  PASSED  ] 147 tests."* ]]; then
+    echo "FAILED: $row: the program's output did not come through: $output"
+    failures=$((failures + 1))
+  fi
   if [[ $status != "$expected" || $got_mark != "$marked" ]]; then
     echo "FAILED: $row: status $status, marked $got_mark; output: $output"
     failures=$((failures + 1))
   fi
 done
+
+# The program's status is its own without pipefail too, as a caller may
+# not set it.
+status=0
+(set +e +o pipefail && run_judged_by_results no "" stand_in.exe bash -c "exit 3" >/dev/null) || status=$?
+if [[ $status != 3 ]]; then
+  echo "FAILED: without pipefail, a program's status 3 came back as $status"
+  failures=$((failures + 1))
+fi
 
 # A results file an earlier run left is never taken for this run's.
 results_text good >"$results"
