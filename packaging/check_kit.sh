@@ -522,6 +522,7 @@ case $kind in
     # Emscripten's 4 KB Asyncify buffer it stops at the first room's fade-in.
     expect_mentions "$top/ags.js" ags.wasm StackSize:65536
     expect_mentions "$top/index.html" ags.js my_game_files.js
+    # shellcheck disable=SC2016 # the CMake variable, as the diff writes it
     expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' '${DIALWORK_BUILTIN_DIR}/dialwork-builtin.cmake' \
       'unset(LINUX)' -sASYNCIFY_STACK_SIZE=65536
     expect_mentions "$top/BUILD.txt" -DCMAKE_BUILD_TYPE=Release -DAGS_BUILTIN_PLUGINS=ON -DAGS_BUILD_STR=halvercourt-web \

@@ -56,6 +56,7 @@ web_page_screenshot=
 web_page_linger=0
 web_page_error=
 web_page_aborts='Aborted\(|Uncaught |RuntimeError'
+# shellcheck disable=SC2034 # web_page_error is read by the callers
 web_page_run() {
   local folder=$1 dir=$2 pattern=$3 server port profile temp status=1 waited=0 reply=
   local browser browser_pid to_browser from_browser
@@ -89,6 +90,7 @@ PY
   port=$(cat "$dir/port")
   # In a session of its own, so that the browser's helper processes stop with
   # it; its answers come on the coprocess's output, its errors in the log.
+  # shellcheck disable=SC2094 # the browser and Node both append to the log
   coproc browser {
     TMPDIR=$temp exec setsid node "$(dirname "${BASH_SOURCE[0]}")/web-browser.mjs" "$dir/engine.log" \
       "$web_page_browser" --headless=new --no-sandbox --use-angle=swiftshader --disable-gpu \
@@ -98,6 +100,7 @@ PY
   }
   # Bash forgets a coprocess's names once it ends, and keeps its pipes from
   # subshells: copies of them are kept here.
+  # shellcheck disable=SC2154 # set by coproc
   browser_pid=$browser_PID
   exec {to_browser}>&"${browser[1]}" {from_browser}<&"${browser[0]}"
   while ((waited < web_page_timeout * 10)); do
