@@ -54,20 +54,20 @@ text "$engine/sources.txt" SOURCES.txt
 # component claims stops the kit: its notice would be missing.
 components=(
   "Dialwork|dialwork_builtin|Dialwork.txt"
-  "Adventure Game Studio|libengine\.a\(|libcommon\.a\(|CMakeFiles/ags(-plain)?\.dir/|AGS.txt"
+  "Adventure Game Studio|libengine\.a\(|libcommon\.a\(|CMakeFiles/ags(-plain)?\.dir|AGS.txt"
   "AGSBlend plug-in (built into AGS's engine)|libengine\.a\(AGSBlend\.cpp\.o\)|AGSBlend.txt"
-  "AlFont|libalfont\.a\(|AlFont.txt"
-  "FreeType 2.1.3|libfreetype\.a\(|FreeType.txt"
+  "AlFont|libalfont\.a\(|^Common/libsrc/alfont-|AlFont.txt"
+  "FreeType 2.1.3|libfreetype\.a\(|^Common/libsrc/freetype-|FreeType.txt"
   "FreeType's auto-hinter (Catharon Productions)|libfreetype\.a\(autohint\.c\.o\)|FreeType-autohint.txt"
   "FreeType's BDF driver|libfreetype\.a\(bdf\.c\.o\)|FreeType-BDF.txt"
   "FreeType's PCF driver|libfreetype\.a\(pcf\.c\.o\)|FreeType-PCF.txt"
-  "AASTR (anti-aliased stretching for Allegro)|libaastr\.a\(|aastr.txt"
-  "Allegro 4 (AGS's copy)|liballegro\.a\(|Allegro.txt"
-  "miniz|libminiz\.a\(|miniz.txt"
-  "stb_image|libstb\.a\(|stb.txt"
-  "APEG|libapeg\.a\(|APEG.txt"
-  "libcda|libcda\.a\(|libcda.txt"
-  "glad and the Khronos headers|libglad(-gles2)?\.a\(|glad-Khronos.txt"
+  "AASTR (anti-aliased stretching for Allegro)|libaastr\.a\(|^Common/libsrc/aastr-|aastr.txt"
+  "Allegro 4 (AGS's copy)|liballeg(ro)?\.a\(|^libsrc/allegro$|Allegro.txt"
+  "miniz|libminiz\.a\(|^libsrc/miniz$|miniz.txt"
+  "stb_image|libstb\.a\(|^libsrc/stb$|stb.txt"
+  "APEG|libapeg\.a\(|^Engine/libsrc/apeg-|APEG.txt"
+  "libcda|libcda\.a\(|^Engine/libsrc/libcda-|libcda.txt"
+  "glad and the Khronos headers|libglad(-gles2)?\.a\(|^Engine/libsrc/glad|glad-Khronos.txt"
   "GLM (header-only, compiled into AGS's objects)|^libsrc/glm$|GLM.txt"
   "SDL_sound|libSDL2_sound[^/]*\.a\(|SDL_sound.txt"
   "TiMidity (in SDL_sound), under the GNU LGPL 2.1 of its choice|libSDL2_sound[^/]*\.a\((instrum|playmidi|readmidi|resample|timidity)\.c\.o\)|TiMidity.txt"
@@ -137,7 +137,9 @@ for list in link-inputs.txt headers-from.txt; do
     exit 1
   }
 done
-inputs=$(cat "$engine/link-inputs.txt" "$engine/headers-from.txt")
+# The lists, without the folders of the machine that built the engine.
+sed "s|$sources/|<build tree>/|g" "$engine/link-inputs.txt" >"$work/LINKED.txt"
+inputs=$(cat "$work/LINKED.txt" "$engine/headers-from.txt")
 unclaimed=$inputs
 {
   echo "What is in this kit's engine (ags.wasm, ags.js), each with its notice in"
@@ -167,7 +169,7 @@ if [[ -n $unclaimed ]]; then
   exit 1
 fi
 text "$work/NOTICES.txt" NOTICES.txt
-text "$engine/link-inputs.txt" LINKED.txt
+text "$work/LINKED.txt" LINKED.txt
 # SDL_sound's source as used, for the LGPL's TiMidity.
 mkdir -p "$dir/sources"
 sdl_sound_archive=$(find "$engine" -maxdepth 1 -name 'sdl_sound-*.tar.*' | head -n 1)
