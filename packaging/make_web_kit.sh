@@ -70,7 +70,7 @@ components=(
   "glad and the Khronos headers|libglad(-gles2)?\.a\(|^Engine/libsrc/glad|glad-Khronos.txt"
   "GLM (header-only, compiled into AGS's objects)|^libsrc/glm$|GLM.txt"
   "SDL_sound|libSDL2_sound[^/]*\.a\(|SDL_sound.txt"
-  "TiMidity (in SDL_sound), under the GNU LGPL 2.1 of its choice|libSDL2_sound[^/]*\.a\((instrum|playmidi|readmidi|resample|timidity)\.c\.o\)|TiMidity.txt"
+  "TiMidity (in SDL_sound), taken under the GNU LGPL 2.1|libSDL2_sound[^/]*\.a\((instrum|playmidi|readmidi|resample|timidity)\.c\.o\)|TiMidity.txt"
   "libmodplug (in SDL_sound)|libSDL2_sound[^/]*\.a\((load_[a-z0-9]+|sndfile|sndmix|fastmix|snd_[a-z]+|mmcmp|modplug)\.c\.o\)|libmodplug.txt"
   "dr_mp3 (in SDL_sound)|libSDL2_sound[^/]*\.a\(SDL_sound_mp3\.c\.o\)|dr_mp3.txt"
   "dr_flac (in SDL_sound)|libSDL2_sound[^/]*\.a\(SDL_sound_flac\.c\.o\)|dr_flac.txt"
