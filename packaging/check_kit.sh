@@ -518,8 +518,8 @@ case $kind in
     for name in pxDrawSprite "AGSSpriteFont: SetSpacing" "PALInternal::GetColor565^3" halvercourt-web; do
       grep -qaF "$name" "$work/$top/ags.wasm" || fail "ags.wasm does not hold \"$name\": AGS's built-in plug-ins or the build's mark are missing"
     done
-    # The engine yields to the browser from deep in its loops; with
-    # Emscripten's 4 KB Asyncify buffer it stops at the first room's fade-in.
+    # The engine yields to the browser from deep in its loops, and a full
+    # Asyncify buffer stops the game: it is kept well above what was measured.
     expect_mentions "$top/ags.js" ags.wasm StackSize:65536
     expect_mentions "$top/index.html" ags.js my_game_files.js
     # shellcheck disable=SC2016 # the CMake variable, as the diff writes it
