@@ -536,7 +536,7 @@ case $kind in
       "Artistic License 2.0" "Modified Version" ags-changes.diff BUILD.txt NOTICES.txt Web-original 'Compiled\Web' \
       "Built-in plugin 'agsdialwork' found and being used." "Script link failed" "dialwork_add_builtin(ags)" \
       https://github.com/adventuregamestudio/ags web-clock.png ASYNCIFY_STACK_SIZE "The FreeType Project" \
-      halvercourt-web agsblend agsflashlight ags_snowrain ags_parallax agspalrender AGSSpriteFont agstouch
+      halvercourt-web agsblend agsflashlight ags_snowrain ags_parallax agspalrender AGSSpriteFont
     ;;
   *)
     echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows|dialwork-web <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2

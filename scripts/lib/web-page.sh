@@ -120,8 +120,9 @@ PY
       sleep "$web_page_linger"
       break
     fi
-    # The engine has ended, or its WebAssembly has stopped.
-    grep -qE "ENGINE HAS SHUTDOWN|$web_page_aborts" "$dir/engine.log" && break
+    # The engine has ended, or could not start the game, or its WebAssembly
+    # has stopped.
+    grep -qE "ENGINE HAS SHUTDOWN|Loading game failed|$web_page_aborts" "$dir/engine.log" && break
     kill -0 "$browser_pid" 2>/dev/null || break
     sleep 0.1
     waited=$((waited + 1))

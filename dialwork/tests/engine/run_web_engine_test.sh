@@ -118,7 +118,8 @@ else
   failures=$((failures + 1))
 fi
 
-# AGS's built-in plug-ins beside Dialwork: the name a game gives each (its
+# AGS's built-in plug-ins beside Dialwork (agstouch is built in on iOS only):
+# the name a game gives each (its
 # file's name without .dll), the call that uses it, and the pattern its result
 # must match. Blend's alpha and Flashlight's tint are read back, which their
 # do-nothing stubs would not.
@@ -129,7 +130,6 @@ builtin_plugins=(
   "ags_parallax|pxDeleteSprite(0);|0"
   "agspalrender|result = PALInternal.GetColor565(0, 0, 0);|[0-9]+"
   "AGSSpriteFont|SetSpacing(9, 1);|0"
-  "agstouch|result = TouchIsKeyboardVisible();|0"
   "agsdialwork|result = HourX(3, 0, 100);|-?[0-9]+"
 )
 cat >"$work/src/builtins.ash" <<'ASH'
@@ -144,7 +144,6 @@ struct PALInternal {
   import static char GetColor565(char r, char g, char b);
 };
 import void SetSpacing(int fontNum, int spacing);
-import bool TouchIsKeyboardVisible();
 ASH
 plugin_entries=
 {
