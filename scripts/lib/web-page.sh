@@ -142,6 +142,11 @@ PY
   kill -- "-$browser_pid" 2>/dev/null || true
   kill "$server" 2>/dev/null || true
   wait "$browser_pid" "$server" 2>/dev/null || true
+  # The browser's helpers write to the profile until they have ended.
+  for ((waited = 0; waited < 100; waited++)); do
+    kill -0 -- "-$browser_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   rm -rf "$profile" "$temp"
   return "$status"
 }
