@@ -480,36 +480,63 @@ case $kind in
     ;;
   dialwork-web)
     top=$(basename "$kit" .zip)
-    texts=(README.txt LICENSE.txt AGS-LICENSE.txt AGS-COPYRIGHT.txt SOURCES.txt)
-    for library in SDL2 SDL_sound libogg libvorbis libtheora glm stb tinyxml2 emscripten; do
-      texts+=("licences/$library.txt")
+    texts=(README.txt LICENSE.txt AGS-LICENSE.txt AGS-COPYRIGHT.txt SOURCES.txt BUILD.txt NOTICES.txt LINKED.txt)
+    # The notices: the ones NOTICES.txt names, which must include those of
+    # the parts every engine of AGS's links, and only files it names.
+    listed=$(sed -n 's/\r$//; s|^    licences/\([^ ]*\) .*|\1|p' "$work/$top/NOTICES.txt" 2>/dev/null | sort -u)
+    for notice in Dialwork AGS AGSBlend AlFont FreeType FreeType-autohint FreeType-BDF FreeType-PCF aastr Allegro \
+      miniz stb GLM SDL_sound TiMidity SDL2 libogg libvorbis libtheora Emscripten; do
+      grep -qx "$notice.txt" <<<"$listed" || fail "NOTICES.txt names no notice $notice.txt for a part linked into every engine"
     done
-    expect_files "$top"/{ags.js,ags.wasm,index.html,ags-changes.diff,web-clock.png,SHA256SUMS} "${texts[@]/#/$top/}"
+    grep -qx tinyxml2.txt <<<"$listed" && fail "NOTICES.txt names tinyxml2, which AGS links only into its tools"
+    while read -r notice; do
+      [[ -n $notice ]] && texts+=("licences/$notice")
+    done <<<"$listed"
+    sdl_sound_archive=$(cd "$work/$top" && find sources -name 'sdl_sound-*.tar.*' 2>/dev/null | head -n 1)
+    [[ -n $sdl_sound_archive ]] || fail "no SDL_sound source archive in sources/ (TiMidity's LGPL)"
+    expect_files "$top"/{ags.js,ags.wasm,index.html,ags-changes.diff,web-clock.png,SHA256SUMS} \
+      "${sdl_sound_archive:+$top/$sdl_sound_archive}" "${texts[@]/#/$top/}"
     expect_checksums "$top"
     expect_crlf "${texts[@]/#/$top/}"
     expect_license "$top/LICENSE.txt"
     expect_mentions "$top/AGS-LICENSE.txt" "Artistic License 2.0"
-    # The engine: WebAssembly with Dialwork registered in it, and the page
-    # and loader that the editor's Web build copies beside the game.
+    expect_mentions "$top/licences/FreeType.txt" "Portions of this software are copyright" "The FreeType Project"
+    expect_mentions "$top/licences/FreeType-autohint.txt" "Catharon"
+    expect_mentions "$top/licences/TiMidity.txt" "takes it under" "GNU LESSER GENERAL PUBLIC LICENSE"
+    # Nothing of the building machine in what the kit says it was made from.
+    for file in ags-changes.diff BUILD.txt LINKED.txt SOURCES.txt NOTICES.txt; do
+      ! grep -qE '/root/|/home/|\.cache/' "$work/$top/$file" || fail "$file names a folder of the machine that built it"
+    done
+    # The engine: WebAssembly with Dialwork registered in it, AGS's built-in
+    # plug-ins in it, marked as this build, and the page and loader that the
+    # editor's Web build copies beside the game.
     [[ $(head -c 4 "$work/$top/ags.wasm" | od -An -tx1 | tr -d ' ') == 0061736d ]] ||
       fail "ags.wasm is not WebAssembly"
     for name in agsdialwork "${functions[@]}"; do
       grep -qaF "$name" "$work/$top/ags.wasm" || fail "ags.wasm does not hold $name: Dialwork is not built in"
     done
-    # The engine yields to the browser from deep in its loops; with
-    # Emscripten's 4 KB Asyncify buffer it stops at the first room's fade-in.
+    for name in pxDrawSprite "AGSSpriteFont: SetSpacing" "PALInternal::GetColor565^3" halvercourt-web; do
+      grep -qaF "$name" "$work/$top/ags.wasm" || fail "ags.wasm does not hold \"$name\": AGS's built-in plug-ins or the build's mark are missing"
+    done
+    # The engine yields to the browser from deep in its loops, and a full
+    # Asyncify buffer stops the game: it is kept well above what was measured.
     expect_mentions "$top/ags.js" ags.wasm StackSize:65536
     expect_mentions "$top/index.html" ags.js my_game_files.js
-    expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' 'dialwork-builtin.cmake' 'unset(LINUX)' \
-      -sASYNCIFY_STACK_SIZE=65536
+    # shellcheck disable=SC2016 # the CMake variable, as the diff writes it
+    expect_mentions "$top/ags-changes.diff" 'dialwork_add_builtin(ags)' '${DIALWORK_BUILTIN_DIR}/dialwork-builtin.cmake' \
+      'unset(LINUX)' -sASYNCIFY_STACK_SIZE=65536
+    expect_mentions "$top/BUILD.txt" -DCMAKE_BUILD_TYPE=Release -DAGS_BUILTIN_PLUGINS=ON -DAGS_BUILD_STR=halvercourt-web \
+      Emscripten/build.sh "The wrapper's CMakeLists.txt"
     [[ $(head -c 8 "$work/$top/web-clock.png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
       fail "web-clock.png is not a PNG picture"
-    expect_mentions "$top/SOURCES.txt" ags-3.6.3.13 sdl_sound libsdl2_ libogg_ libvorbis_ libtheora_ emcc
+    expect_mentions "$top/SOURCES.txt" ags-3.6.3.13 sdl_sound libsdl2_ libogg_ libvorbis_ libtheora_ \
+      "Debian's emscripten 3.1.6" "clang version"
     expect_guide "$top/README.txt"
     expect_mentions "$top/README.txt" "agsdialwork-web-$version" "agsdialwork-$version.zip" 3.6.3.13 \
-      "Artistic License 2.0" "Modified Version" ags-changes.diff Web-original 'Compiled\Web' \
+      "Artistic License 2.0" "Modified Version" ags-changes.diff BUILD.txt NOTICES.txt Web-original 'Compiled\Web' \
       "Built-in plugin 'agsdialwork' found and being used." "Script link failed" "dialwork_add_builtin(ags)" \
-      https://github.com/adventuregamestudio/ags web-clock.png ASYNCIFY_STACK_SIZE
+      https://github.com/adventuregamestudio/ags web-clock.png ASYNCIFY_STACK_SIZE "The FreeType Project" \
+      halvercourt-web agsblend agsflashlight ags_snowrain ags_parallax agspalrender AGSSpriteFont
     ;;
   *)
     echo "usage: check_kit.sh dialwork|rosterly|rosterly-windows|dialwork-web <kit> [check_exports.cmake example.asc | baseline loaded | imports]" >&2

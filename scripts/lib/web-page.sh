@@ -42,23 +42,35 @@ web_page_layout() {
 }
 
 # web_page_run <folder> <run folder> <stop pattern> [<Chromium option>...]:
-# serves the folder, opens its index.html in Chromium, and stops both once
-# the browser's log (<run folder>/engine.log) has a line matching the
-# extended pattern, or the engine has ended or aborted, or after $web_page_timeout
-# seconds (said in the log). Returns whether the pattern was seen. With
-# $web_page_screenshot set to a file name, the page's canvas is saved there
-# as a PNG once the pattern is seen.
+# serves the folder, opens its index.html in Chromium (through
+# web-browser.mjs, which drives it over a pipe, so any Node from 18 on will
+# do), and stops both once the browser's log (<run folder>/engine.log) has a
+# line matching the extended pattern, or the engine has ended or aborted, or
+# after $web_page_timeout seconds (said in the log). With $web_page_screenshot
+# set to a file name, the page's canvas is saved there as a PNG once the
+# pattern is seen; with $web_page_linger set, the page keeps running that many
+# seconds more. Returns 0 when the pattern was seen and the page never
+# aborted (not even after the pattern), 1 when not, 2 when only the
+# screenshot failed; $web_page_error then says what went wrong.
 web_page_screenshot=
+web_page_linger=0
+web_page_error=
+web_page_aborts='Aborted\(|Uncaught |RuntimeError'
+# shellcheck disable=SC2034 # web_page_error is read by the callers
 web_page_run() {
-  local folder=$1 dir=$2 pattern=$3 server port profile temp browser seen=1 waited=0 devtools
+  local folder=$1 dir=$2 pattern=$3 server port profile temp status=1 waited=0 reply=
+  local browser browser_pid to_browser from_browser
   shift 3
-  [[ -z $web_page_screenshot ]] || set -- "$@" --remote-debugging-port=0 --window-size=960,600
+  web_page_error=
   mkdir -p "$dir"
+  : >"$dir/engine.log"
   profile=$(mktemp -d "$dir/profile-XXXXXX")
   # Chromium's own temporary folder (its profile's single-instance socket),
   # which a stopped browser leaves behind: a short path, as a socket's must
   # be, removed with the profile.
   temp=$(mktemp -d)
+  # A port file left by an earlier run must not be read before the server's.
+  rm -f "$dir/port"
   python3 -u - "$folder" >"$dir/port" 2>"$dir/server.log" <<'PY' &
 import functools, http.server, sys
 
@@ -76,34 +88,65 @@ PY
   server=$!
   while [[ ! -s $dir/port ]] && kill -0 "$server" 2>/dev/null; do sleep 0.1; done
   port=$(cat "$dir/port")
-  # In a session of its own, so that its helper processes stop with it.
-  TMPDIR=$temp setsid "$web_page_browser" --headless=new --no-sandbox --use-angle=swiftshader --disable-gpu \
-    --disable-quic --no-first-run --disable-background-networking --disable-component-update \
-    --disable-sync --enable-logging=stderr --user-data-dir="$profile" "$@" \
-    "http://127.0.0.1:$port/index.html" >"$dir/engine.log" 2>&1 </dev/null &
-  browser=$!
+  # In a session of its own, so that the browser's helper processes stop with
+  # it; its answers come on the coprocess's output, its errors in the log.
+  # shellcheck disable=SC2094 # the browser and Node both append to the log
+  coproc browser {
+    TMPDIR=$temp exec setsid node "$(dirname "${BASH_SOURCE[0]}")/web-browser.mjs" "$dir/engine.log" \
+      "$web_page_browser" --headless=new --no-sandbox --use-angle=swiftshader --disable-gpu \
+      --disable-quic --no-first-run --disable-background-networking --disable-component-update \
+      --disable-sync --enable-logging=stderr --window-size=960,600 --user-data-dir="$profile" "$@" \
+      "http://127.0.0.1:$port/index.html" 2>>"$dir/engine.log"
+  }
+  # Bash forgets a coprocess's names once it ends, and keeps its pipes from
+  # subshells: copies of them are kept here.
+  # shellcheck disable=SC2154 # set by coproc
+  browser_pid=$browser_PID
+  exec {to_browser}>&"${browser[1]}" {from_browser}<&"${browser[0]}"
   while ((waited < web_page_timeout * 10)); do
     if grep -qE "$pattern" "$dir/engine.log"; then
-      seen=0
+      status=0
       if [[ -n $web_page_screenshot ]]; then
         # The frame the game drew reaches the screen on the next refresh.
         sleep 1
-        devtools=$(sed -n 's/^DevTools listening on \(ws:.*\)$/\1/p' "$dir/engine.log" | head -n 1)
-        node --experimental-websocket "$(dirname "${BASH_SOURCE[0]}")/web-screenshot.mjs" "$devtools" \
-          "$web_page_screenshot" || seen=1
+        # A browser gone meanwhile must not stop this shell with SIGPIPE.
+        (trap '' PIPE && echo "screenshot $web_page_screenshot" >&"$to_browser") 2>/dev/null
+        read -r -t 60 reply <&"$from_browser" || reply="failed: the browser gave no answer within 60 s"
+        if [[ $reply != saved ]]; then
+          status=2
+          web_page_error="the page ran, but its screenshot could not be saved (${reply#failed: })"
+        fi
       fi
+      sleep "$web_page_linger"
       break
     fi
-    # The engine has ended, or its WebAssembly has stopped.
-    grep -qE 'ENGINE HAS SHUTDOWN|Aborted\(|Uncaught ' "$dir/engine.log" && break
-    kill -0 "$browser" 2>/dev/null || break
+    # The engine has ended, or could not start the game, or its WebAssembly
+    # has stopped.
+    grep -qE "ENGINE HAS SHUTDOWN|Loading game failed|$web_page_aborts" "$dir/engine.log" && break
+    kill -0 "$browser_pid" 2>/dev/null || break
     sleep 0.1
     waited=$((waited + 1))
   done
-  ((waited < web_page_timeout * 10)) || echo "(stopped after $web_page_timeout s, the time a page may take)" >>"$dir/engine.log"
-  kill -- "-$browser" 2>/dev/null || true
+  if ((waited >= web_page_timeout * 10)); then
+    echo "(stopped after $web_page_timeout s, the time a page may take)" >>"$dir/engine.log"
+    web_page_error="the page did not log a line matching '$pattern' within $web_page_timeout s"
+  elif ((status == 1)); then
+    web_page_error="the page stopped before logging a line matching '$pattern'"
+  fi
+  # An abort counts whenever it came, after the pattern too.
+  if grep -qE "$web_page_aborts" "$dir/engine.log"; then
+    status=1
+    web_page_error="the page aborted: $(grep -m1 -E "$web_page_aborts" "$dir/engine.log" | cut -c1-200)"
+  fi
+  exec {to_browser}>&- {from_browser}<&-
+  kill -- "-$browser_pid" 2>/dev/null || true
   kill "$server" 2>/dev/null || true
-  wait "$browser" "$server" 2>/dev/null || true
+  wait "$browser_pid" "$server" 2>/dev/null || true
+  # The browser's helpers write to the profile until they have ended.
+  for ((waited = 0; waited < 100; waited++)); do
+    kill -0 -- "-$browser_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   rm -rf "$profile" "$temp"
-  return "$seen"
+  return "$status"
 }

@@ -15,12 +15,17 @@
 #   result compared with the table's;
 # - module: the script module beside the built-in Dialwork in one game, over
 #   every clock time, no difference allowed;
+# - builtins: a game naming each of AGS's built-in plug-ins beside Dialwork
+#   and calling one function of each: the engine must say it uses each one
+#   built in, and each call must give the plug-in's own answer, not a stub's
+#   (without them ags_parallax and agspalrender stop the game at its start);
 # - missing: the probe game in AGS's Web engine without Dialwork (plain/ of
 #   the engine's folder): the engine must stop on the 8 unresolved imports,
 #   saying so, before the game logs anything;
 # - room: the Dialwork guide's example room (scripts/web-clock-screenshot),
-#   which the probe games never reach: the engine enters it, fades it in and
-#   draws the hands, and the page's picture is saved.
+#   which the probe games never reach: the engine enters it, fades it in,
+#   draws the hands and waits in a Wait, never aborting, and the page's
+#   picture is saved.
 # Each page must log its closing "end" line within its time limit; the
 # browser is then stopped. Exits 77, with a line starting "SKIPPED:", where
 # no engine can be built or there is no browser.
@@ -113,6 +118,72 @@ else
   failures=$((failures + 1))
 fi
 
+# AGS's built-in plug-ins beside Dialwork (agstouch is built in on iOS only):
+# the name a game gives each (its
+# file's name without .dll), the call that uses it, and the pattern its result
+# must match. Blend's alpha and Flashlight's tint are read back, which their
+# do-nothing stubs would not.
+builtin_plugins=(
+  "agsblend|DynamicSprite *sprite = DynamicSprite.Create(4, 4, true); PutAlpha(sprite.Graphic, 1, 1, 77); result = GetAlpha(sprite.Graphic, 1, 1); sprite.Delete();|77"
+  "agsflashlight|SetFlashlightTint(12, 0, 0); result = GetFlashlightTintRed();|12"
+  "ags_snowrain|srSetSnowAmount(0);|0"
+  "ags_parallax|pxDeleteSprite(0);|0"
+  "agspalrender|result = PALInternal.GetColor565(0, 0, 0);|[0-9]+"
+  "AGSSpriteFont|SetSpacing(9, 1);|0"
+  "agsdialwork|result = HourX(3, 0, 100);|-?[0-9]+"
+)
+cat >"$work/src/builtins.ash" <<'ASH'
+import int DrawAlpha(int destination, int sprite, int x, int y, int transparency);
+import int GetAlpha(int sprite, int x, int y);
+import int PutAlpha(int sprite, int x, int y, int alpha);
+import void SetFlashlightTint(int RedTint, int GreenTint, int BlueTint);
+import int GetFlashlightTintRed();
+import void srSetSnowAmount(int);
+import void pxDeleteSprite(int ID);
+struct PALInternal {
+  import static char GetColor565(char r, char g, char b);
+};
+import void SetSpacing(int fontNum, int spacing);
+ASH
+plugin_entries=
+{
+  echo "function game_start()"
+  echo "{"
+  echo "  int result;"
+  for entry in "${builtin_plugins[@]}"; do
+    IFS='|' read -r name call _ <<<"$entry"
+    plugin_entries+="<Plugin><FileName>$name.dll</FileName><Data></Data></Plugin>"
+    echo "  result = 0;"
+    echo "  $call"
+    echo "  System.Log(eLogInfo, \"dialwork-result $name %d\", result);"
+  done
+  echo "  System.Log(eLogInfo, \"dialwork-result end\");"
+  echo "}"
+} >"$work/src/builtins.asc"
+sed "/<Plugins>/,/<\/Plugins>/c\\    <Plugins>$plugin_entries</Plugins>" "$agf" >"$work/src/builtins.agf"
+ags_make_game "$tools" "$work/src/builtins.agf" "$work/src/builtins.asc" "$work/builtins.ags" \
+  "$work/src/agsdialwork.ash" "$work/src/builtins.ash"
+run builtins builtins
+if ags_results_complete "$work/builtins" "$work/builtins/builtins.txt"; then
+  echo "builtins: AGS's built-in plug-ins beside Dialwork, as the engine logs them:"
+  for entry in "${builtin_plugins[@]}"; do
+    IFS='|' read -r name _ expected <<<"$entry"
+    line="Built-in plugin '$name' found and being used."
+    result=$(sed -n "s/^$name \(.*\)$/\1/p" "$work/builtins/builtins.txt")
+    if ! grep -qF "$line" "$work/builtins/engine.log"; then
+      echo "FAILED (builtins): the engine did not log \"$line\""
+      failures=$((failures + 1))
+    elif ! [[ $result =~ ^($expected)$ ]]; then
+      echo "FAILED (builtins): $name gave \"$result\", not /$expected/"
+      failures=$((failures + 1))
+    else
+      printf '    %-14s %s  result %s\n' "$name" "$line" "$result"
+    fi
+  done
+else
+  failures=$((failures + 1))
+fi
+
 # Without Dialwork in the engine the game must not start.
 run missing dialtest "$engine/plain" 'Script link failed'
 log=$work/missing/engine.log
@@ -134,7 +205,8 @@ fi
 # A room entered, faded in and drawn on: the engine yields to the browser
 # from deeper in its loops than in the probe games.
 start=$SECONDS
-if "$(dirname "$ags_engine")/web-clock-screenshot" "$work/room/web-clock.png" >"$work/room.log" 2>&1 &&
+if HALVERCOURT_WEB_ENGINE_DIR=$engine "$(dirname "$ags_engine")/web-clock-screenshot" "$work/room/web-clock.png" \
+  >"$work/room.log" 2>&1 &&
   grep -q '^clock drawn at [0-9]' "$work/room.log" && [[ -s $work/room/web-clock.png ]]; then
   echo "room: $(grep -m1 '^clock drawn at' "$work/room.log"); the page ran for $((SECONDS - start)) s"
 else
