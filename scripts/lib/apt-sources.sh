@@ -206,3 +206,27 @@ apt_log_lacks_sources() {
   fi
   grep -Eq "^(E|W): Failed to fetch .*[[:space:]]404[[:space:]]|^E: Unable to find a source package|^E: You must put some '(deb-src|source)' URIs" "$1"
 }
+
+# apt_session <apt.conf>: makes a folder for one fetch's lists, archives and
+# downloads, in the temporary folder, and prints it; `apt_get <folder> ...`
+# runs apt-get with the configuration and that folder. apt's download user
+# (_apt) must be able to write where apt downloads to, and a cache under a
+# home folder is out of its reach: so the downloads run as _apt, not as
+# root, and only what is kept is moved into the cache afterwards.
+apt_session() {
+  local folder
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/halvercourt-apt-XXXXXX") || return 1
+  chmod 755 "$folder"
+  mkdir -p "$folder/lists/partial" "$folder/cache/archives/partial" "$folder/download"
+  if ((EUID == 0)) && id -u _apt >/dev/null 2>&1; then
+    chown _apt "$folder/lists/partial" "$folder/cache/archives/partial" "$folder/download"
+  fi
+  echo "$1" >"$folder/apt.conf.path"
+  echo "$folder"
+}
+apt_get() {
+  local folder=$1
+  shift
+  (cd "$folder/download" && apt-get -c "$(cat "$folder/apt.conf.path")" \
+    -o Dir::State::Lists="$folder/lists" -o Dir::Cache="$folder/cache" "$@")
+}

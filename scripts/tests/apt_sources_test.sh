@@ -34,9 +34,9 @@ apt_debian_keyring=$work/debian.gpg
 release() {
   local text='Origin: Debian\nLabel: Debian\nSuite: stable\n'
   if [[ $2 == unsigned ]]; then
-    printf "$text" >"$lists/$1"
+    printf '%b' "$text" >"$lists/$1"
   else
-    printf "$text" | gpg --batch --homedir "$gnupg" --local-user "$2" --clearsign >"$lists/$1"
+    printf '%b' "$text" | gpg --batch --homedir "$gnupg" --local-user "$2" --clearsign >"$lists/$1"
   fi
 }
 lists=$work/lists
@@ -252,6 +252,26 @@ for case in "${log_cases[@]}"; do
   fi
 done
 echo "apt's messages: ${#log_cases[@]} cases, each a lack of sources or a failure as expected"
+
+# apt downloads as its own user (_apt), not as root: it must be able to
+# write where each fetch's lists, archives and downloads go, which a cache in
+# root's home is not.
+if ((EUID == 0)) && id -u _apt >/dev/null 2>&1; then
+  session=$(apt_session "$work/apt.conf")
+  written=0
+  for dir in lists/partial cache/archives/partial download; do
+    if runuser -u _apt -- touch "$session/$dir/written-by-_apt" 2>/dev/null; then
+      written=$((written + 1))
+    else
+      echo "FAILED: apt's download user cannot write $dir of a fetch's folder ($session)"
+      failures=$((failures + 1))
+    fi
+  done
+  rm -rf "$session"
+  ((written < 3)) || echo "apt's download user can write each fetch's lists, archives and downloads"
+else
+  echo "apt's download user: not checked (needs root and the _apt user)"
+fi
 
 if ((layouts != 5)); then
   echo "FAILED: $layouts layouts ran, expected 5"
