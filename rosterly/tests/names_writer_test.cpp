@@ -662,20 +662,16 @@ INSTANTIATE_TEST_SUITE_P(
 // lives: at every moment the names last saved are where a save finds them.
 class TwoCrashes : public ::testing::TestWithParam<bool> {};
 
-// Each assertion names the case itself rather than through SCOPED_TRACE: on
-// Windows GoogleTest keeps a trace in a thread-local list watched by a thread
-// of its own, and a second thread in this program makes 32-bit Wine under
-// qemu 7.2 hang in a later save (see the README).
 TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
 {
     for (int first = 0; first <= 6; ++first) {
         for (int second = 0; second <= 12; ++second) {
-            const std::string when = "first dies after " + std::to_string(first)
-                + " steps, second after " + std::to_string(second);
+            SCOPED_TRACE("first dies after " + std::to_string(first) + " steps, second after "
+                         + std::to_string(second));
             Disk disk = savedAsA();
             const bool firstLived = saveDying(disk, "B", first, GetParam()).empty();
             const std::string last = firstLived ? "B" : "A";
-            ASSERT_TRUE(keeps(disk, last)) << when;
+            ASSERT_TRUE(keeps(disk, last));
             FakeFiles dying(disk);
             dying.replacesAsPosix = GetParam();
             dying.stepsBeforeDying = second;
@@ -684,12 +680,12 @@ TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
                 replaceFile("dat/names.dat", "C", "dat/names.bak", dying);
                 secondLast = "C";
             } catch (const Died&) {}
-            ASSERT_TRUE(keeps(disk, secondLast)) << when;
+            ASSERT_TRUE(keeps(disk, secondLast));
 
             FakeFiles restarted(disk);
             replaceFile("dat/names.dat", "D", "dat/names.bak", restarted);
-            EXPECT_EQ(disk.files.at(kDat), "D") << when;
-            EXPECT_EQ(disk.files.size(), 2u) << "no leftover stays; " << when;
+            EXPECT_EQ(disk.files.at(kDat), "D");
+            EXPECT_EQ(disk.files.size(), 2u) << "no leftover stays";
         }
     }
 }
@@ -821,33 +817,18 @@ protected:
             FakeFiles lives(last);
             replaceFile("dat/names.dat", "F", "dat/names.bak", lives);
             EXPECT_EQ(last.files,
-                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}))
-                << when();
+                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}));
             ++m_sequences;
             return;
         }
         const std::string bytes(1, "BCD"[save]);
         for (int steps = 0;; ++steps) {
-            m_trail.push_back("save " + bytes + " cut short after " + std::to_string(steps)
-                              + " steps");
-            const bool died = saveOnce(disk, effective, save, bytes, steps, Step::kNone);
-            m_trail.pop_back();
-            if (!died)
+            SCOPED_TRACE("save " + bytes + " cut short after " + std::to_string(steps) + " steps");
+            if (!saveOnce(disk, effective, save, bytes, steps, Step::kNone))
                 break;
         }
-        m_trail.push_back("save " + bytes + " failing on a full disk");
+        SCOPED_TRACE("save " + bytes + " failing on a full disk");
         saveOnce(disk, effective, save, bytes, -1, Step::kWrite);
-        m_trail.pop_back();
-    }
-
-    // The sequence so far, for each assertion to name (see TwoCrashes on why
-    // not SCOPED_TRACE).
-    std::string when() const
-    {
-        std::string text;
-        for (const auto& step : m_trail)
-            text += (text.empty() ? "" : ", ") + step;
-        return text;
     }
 
     // False when the save ran to its end.
@@ -872,32 +853,31 @@ protected:
             const auto& done = fake.steps;
             if (std::find(done.begin(), done.end(), "move the new file in") != done.end())
                 effective.push_back(bytes);
-            EXPECT_TRUE(keeps(disk, effective.back())) << when();
+            EXPECT_TRUE(keeps(disk, effective.back()));
             FakeFiles restarted(disk);
             restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
-            EXPECT_EQ(startShows(disk), effective.back()) << when();
+            EXPECT_EQ(startShows(disk), effective.back());
         } else if (succeeded) {
-            EXPECT_EQ(disk.files,
-                      (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}))
-                << when();
+            EXPECT_EQ(
+                disk.files,
+                (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}));
             effective.push_back(bytes);
         } else {
-            EXPECT_TRUE(message.starts_with(kDiskFull)) << message << "; " << when();
-            EXPECT_EQ(disk.files.at(kDat), effective.back()) << when();
+            EXPECT_TRUE(message.starts_with(kDiskFull)) << message;
+            EXPECT_EQ(disk.files.at(kDat), effective.back());
             const bool finished
                 = message.find("first, a save cut short was finished") != std::string::npos;
             const auto backupBefore = before.files.contains(kBak) ? before.files.at(kBak) : "";
             const auto backupAfter = disk.files.contains(kBak) ? disk.files.at(kBak) : "";
-            EXPECT_EQ(finished, backupAfter != backupBefore) << message << "; " << when();
+            EXPECT_EQ(finished, backupAfter != backupBefore) << message;
             if (finished) {
-                EXPECT_EQ(backupAfter, effective.at(effective.size() - 2)) << when();
+                EXPECT_EQ(backupAfter, effective.at(effective.size() - 2));
             }
         }
         enumerate(disk, effective, save + 1);
         return died;
     }
 
-    std::vector<std::string> m_trail;
     int m_sequences = 0;
 };
 
