@@ -355,22 +355,37 @@ fetch_qemu() {
 # binfmt_misc, in place of an entry for another one; fails the install where
 # that cannot be done.
 register_qemu() {
-  local entry=$binfmt/qemu-i386 current magic mask
+  local entry=$binfmt/qemu-i386 current
   current=$(sed -n 's/^interpreter //p' "$entry" 2>/dev/null || true)
-  [[ $current != "$1" ]] || return 0
-  if [[ -e $entry ]]; then
+  [[ $current != "$1" ]] || ! grep -qsx enabled "$entry" || return 0
+  if [[ $current == "$1" ]]; then
+    change "enabling the binfmt_misc entry $entry ($1)"
+    echo 1 | "${sudo[@]}" tee "$entry" >/dev/null 2>&1 ||
+      fail "the binfmt_misc entry $entry could not be enabled; 32-bit programs cannot run here"
+    return 0
+  elif [[ -e $entry ]]; then
     change "replacing the binfmt_misc entry for 32-bit x86 programs ($current, qemu $(qemu_version "$current")) with $1 (qemu $(qemu_version "$1"))"
     echo -1 | "${sudo[@]}" tee "$entry" >/dev/null ||
       fail "the binfmt_misc entry $entry could not be removed; 32-bit programs cannot run through qemu $(qemu_version "$1")"
   else
     change "registering $1 (qemu $(qemu_version "$1")) with binfmt_misc for 32-bit x86 programs"
   fi
-  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  echo ":qemu-i386:M::$magic:$mask:$1:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null 2>&1 ||
-    fail "$1 could not be registered with binfmt_misc ($binfmt/register refused the entry); 32-bit programs cannot run here"
+  if ! binfmt_register "$1"; then
+    reason="$1 could not be registered with binfmt_misc ($binfmt/register refused the entry)"
+    # The emulator that was there goes back, where it can.
+    if [[ -n $current ]] && binfmt_register "$current"; then
+      reason+="; $current is registered again"
+    fi
+    fail "$reason"
+  fi
   grep -qsx enabled "$entry" ||
     fail "$1 was registered with binfmt_misc, but $entry is not enabled; 32-bit programs cannot run here"
+}
+binfmt_register() {
+  local magic mask
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  echo ":qemu-i386:M::$magic:$mask:$1:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null 2>&1
 }
 
 how=$("$scripts_dir/run-32bit" --how 2>/dev/null || true)
