@@ -16,7 +16,11 @@
 # ends with one line of all it changed. Never changes anything under
 # /etc/apt: the source packages are fetched with apt files of our own, in
 # ~/.cache/halvercourt/apt. HALVERCOURT_WINDOWS_ENGINE=0 leaves them out of
-# the full install.
+# the full install. Where the kernel cannot start 32-bit programs, qemu 10 is
+# fetched the same way into ~/.cache/halvercourt/qemu and registered for
+# them. Fails where no emulator can be registered; under CI=true also where
+# 32-bit programs cannot run or the Windows engine's sources cannot be had,
+# rather than leave their tests to be skipped.
 set -euo pipefail
 
 run_only=false
@@ -172,6 +176,10 @@ sources_unavailable() {
   local message
   message="no source packages of ${fetch[*]} (the libraries of AGS's Windows engine) from this machine's Debian archives: $1; put each one's .dsc and the files it lists into $debian_sources (apt-get source --download-only ${fetch[*]}, on a Debian 12 machine whose archive has source packages) or add a Debian archive that has them to the machine's apt sources"
   echo "$message" >"$apt_dir/unavailable"
+  if [[ ${CI:-} == true ]]; then
+    echo "install-deps: $message; under CI=true AGS's Windows engine and its test must run" >&2
+    exit 1
+  fi
   echo "install-deps: $message; AGS's Windows engine and its test will be skipped" >&2
 }
 
@@ -269,8 +277,6 @@ fi
 scripts_dir=$(dirname "$0")
 binfmt=/proc/sys/fs/binfmt_misc
 qemu_dir=$cache/qemu
-ci=false
-[[ ${CI:-} != true ]] || ci=true
 
 # fail <reason>: says why this step failed and exits.
 fail() {
@@ -413,7 +419,7 @@ if ! $run_only && [[ $how != native ]]; then
   register_qemu "$qemu"
 fi
 if ! $run_only && ! reason=$("$scripts_dir/run-32bit" --check); then
-  $ci && fail "${reason#SKIPPED: }; under CI=true the 32-bit tests must run"
+  [[ ${CI:-} != true ]] || fail "${reason#SKIPPED: }; under CI=true the 32-bit tests must run"
   echo "install-deps: ${reason#SKIPPED: }; the 32-bit tests will be skipped"
 fi
 
