@@ -57,6 +57,8 @@ elif ! $run_only; then
     wine64
     x11-utils libjpeg-turbo-progs libx11-dev
     patchelf bubblewrap procps
+    # The apt sources test signs stand-in releases.
+    gpg gpg-agent
     g++-multilib wine32:i386
     # Dialwork on the oldest compilers it supports, and its built-in route
     # compiled for the Web engine (Debian's Emscripten, run with Node.js).
