@@ -296,6 +296,13 @@ qemu_version() {
   "$1" --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9.]*\).*/\1/p'
 }
 
+# qemu_named <program>: "qemu <version>", for messages.
+qemu_named() {
+  local version
+  version=$(qemu_version "$1")
+  echo "qemu ${version:-of an unknown version}"
+}
+
 # fetch_qemu: fetches qemu-i386-static from the machine's release's backports
 # into the cache, or says why it cannot and fails.
 fetch_qemu() {
@@ -372,11 +379,11 @@ register_qemu() {
       fail "the binfmt_misc entry $entry could not be enabled; 32-bit programs cannot run here"
     return 0
   elif [[ -e $entry ]]; then
-    change "replacing the binfmt_misc entry for 32-bit x86 programs ($current, qemu $(qemu_version "$current")) with $1 (qemu $(qemu_version "$1"))"
+    change "replacing the binfmt_misc entry for 32-bit x86 programs ($current, $(qemu_named "$current")) with $1 ($(qemu_named "$1"))"
     echo -1 | "${sudo[@]}" tee "$entry" >/dev/null ||
-      fail "the binfmt_misc entry $entry could not be removed; 32-bit programs cannot run through qemu $(qemu_version "$1")"
+      fail "the binfmt_misc entry $entry could not be removed; 32-bit programs cannot run through $(qemu_named "$1")"
   else
-    change "registering $1 (qemu $(qemu_version "$1")) with binfmt_misc for 32-bit x86 programs"
+    change "registering $1 ($(qemu_named "$1")) with binfmt_misc for 32-bit x86 programs"
   fi
   if ! binfmt_register "$1"; then
     reason="$1 could not be registered with binfmt_misc ($binfmt/register refused the entry)"
