@@ -271,11 +271,11 @@ fi
 #
 # The emulator is qemu 10, from Debian's backports of the machine's release,
 # as apt verifies it: only its static qemu-i386, taken out of the package
-# into $qemu_dir (a few MB, where installing the package would bring 370 MB
-# of emulators and register those of every other processor), so that
-# neither the machine's packages nor dpkg's records change. Debian 12's own qemu 7.2 hangs 32-bit Wine programs with a second
-# thread; it is installed and used only where the backports cannot be had,
-# and the reason is said.
+# into $qemu_dir (11 MB, where installing the package would bring 370 MB of
+# emulators and register those of every other processor), so that neither
+# the machine's packages nor dpkg's records change. Debian 12's own qemu 7.2
+# hangs 32-bit Wine programs with a second thread: it is installed and used
+# only where the backports cannot be had, and the reason is said.
 scripts_dir=$(dirname "$0")
 binfmt=/proc/sys/fs/binfmt_misc
 qemu_dir=$cache/qemu
