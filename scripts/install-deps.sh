@@ -16,7 +16,11 @@
 # ends with one line of all it changed. Never changes anything under
 # /etc/apt: the source packages are fetched with apt files of our own, in
 # ~/.cache/halvercourt/apt. HALVERCOURT_WINDOWS_ENGINE=0 leaves them out of
-# the full install.
+# the full install. Where the kernel cannot start 32-bit programs, qemu 10 is
+# fetched the same way into ~/.cache/halvercourt/qemu and registered for
+# them. Fails where no emulator can be registered; under CI=true also where
+# 32-bit programs cannot run or the Windows engine's sources cannot be had,
+# rather than leave their tests to be skipped.
 set -euo pipefail
 
 run_only=false
@@ -53,6 +57,8 @@ elif ! $run_only; then
     wine64
     x11-utils libjpeg-turbo-progs libx11-dev
     patchelf bubblewrap procps
+    # The apt sources test signs stand-in releases.
+    gpg gpg-agent
     g++-multilib wine32:i386
     # Dialwork on the oldest compilers it supports, and its built-in route
     # compiled for the Web engine (Debian's Emscripten, run with Node.js).
@@ -135,10 +141,27 @@ mapfile -t absent < <(missing "${packages[@]}")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvercourt
 debian_sources=$cache/debian-source
 apt_dir=$cache/apt
-fetch_dir=
-trap '[[ -z $fetch_dir ]] || rm -rf "$fetch_dir"' EXIT
+session=
+trap '[[ -z $session ]] || rm -rf "$session"' EXIT
 # shellcheck source=SCRIPTDIR/lib/apt-sources.sh
 source "$(dirname "$0")/lib/apt-sources.sh"
+
+# write_apt_conf <folder> <what for>: points apt at the sources in the
+# folder, apart from the machine's own; lists and archives go to each
+# fetch's folder (apt_session).
+write_apt_conf() {
+  cat >"$1/apt.conf" <<CONF
+// Written by scripts/install-deps.sh: apt's sources for fetching $2,
+// apart from the machine's own.
+Dir::Etc::sourcelist "$1/sources.list";
+Dir::Etc::sourceparts "$1/sources.list.d";
+Acquire::Languages "none";
+// The machine's update hooks are for its own lists.
+#clear APT::Update::Pre-Invoke;
+#clear APT::Update::Post-Invoke;
+#clear APT::Update::Post-Invoke-Success;
+CONF
+}
 
 # sources_to_fetch: prints those of the libraries whose source package is not
 # in the cache (its .dsc, moved in last, says it is).
@@ -155,6 +178,10 @@ sources_unavailable() {
   local message
   message="no source packages of ${fetch[*]} (the libraries of AGS's Windows engine) from this machine's Debian archives: $1; put each one's .dsc and the files it lists into $debian_sources (apt-get source --download-only ${fetch[*]}, on a Debian 12 machine whose archive has source packages) or add a Debian archive that has them to the machine's apt sources"
   echo "$message" >"$apt_dir/unavailable"
+  if [[ ${CI:-} == true ]]; then
+    echo "install-deps: $message; under CI=true AGS's Windows engine and its test must run" >&2
+    exit 1
+  fi
   echo "install-deps: $message; AGS's Windows engine and its test will be skipped" >&2
 }
 
@@ -184,27 +211,14 @@ fetch_ags_engine_sources() {
     exec {lock}>&-
     return 0
   fi
-  cat >"$apt_dir/apt.conf" <<CONF
-// Written by scripts/install-deps.sh: apt's sources, lists and archives for
-// fetching Debian's source packages, apart from the machine's own.
-Dir::Etc::sourcelist "$apt_dir/sources.list";
-Dir::Etc::sourceparts "$apt_dir/sources.list.d";
-Dir::State::Lists "$apt_dir/lists";
-Dir::Cache "$apt_dir/cache";
-// apt's own download user (_apt) could not write into the caller's cache.
-APT::Sandbox::User "root";
-// The machine's update hooks are for its own lists.
-#clear APT::Update::Pre-Invoke;
-#clear APT::Update::Post-Invoke;
-#clear APT::Update::Post-Invoke-Success;
-CONF
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  write_apt_conf "$apt_dir" "Debian's source packages"
   echo "install-deps: fetching the sources of ${fetch[*]} into $debian_sources (apt files in $apt_dir)..."
   log=$(mktemp)
+  session=$(apt_session "$apt_dir/apt.conf")
   # A failed download is only a warning to apt-get update. An archive without
   # a source index may leave the packages to the others: apt-get source says.
   missing_index=
-  if ! apt-get -c "$apt_dir/apt.conf" update -qq >"$log" 2>&1 || grep -Eq '^(E|W): Failed to fetch' "$log"; then
+  if ! apt_get "$session" update -qq >"$log" 2>&1 || grep -Eq '^(E|W): Failed to fetch' "$log"; then
     if ! apt_log_lacks_sources "$log"; then
       tail -n 40 "$log" >&2
       echo "install-deps: apt-get update of the deb-src entries in $apt_dir failed; full log in $log" >&2
@@ -214,8 +228,8 @@ CONF
   fi
   # Into a folder of its own first, so that one cut short leaves nothing
   # another run would take for a package.
-  fetch_dir=$(mktemp -d "$apt_dir/fetch-XXXXXX")
-  if ! (cd "$fetch_dir" && apt-get -c "$apt_dir/apt.conf" source --download-only -qq "${fetch[@]}") >"$log" 2>&1; then
+  fetch_dir=$session/download
+  if ! apt_get "$session" source --download-only -qq "${fetch[@]}" >"$log" 2>&1; then
     if apt_log_lacks_sources "$log"; then
       if [[ -n $missing_index ]]; then
         reason="a source index is not in the archive: $missing_index"
@@ -235,8 +249,8 @@ CONF
   # The .dsc last: it is what says a package is here.
   find "$fetch_dir" -maxdepth 1 -type f ! -name '*.dsc' -exec mv -t "$debian_sources" {} +
   find "$fetch_dir" -maxdepth 1 -type f -name '*.dsc' -exec mv -t "$debian_sources" {} +
-  rm -rf "$fetch_dir" "$log"
-  fetch_dir=
+  rm -rf "$session" "$log"
+  session=
   exec {lock}>&-
   echo "install-deps: fetched the sources of ${fetch[*]}"
 }
@@ -252,31 +266,170 @@ fi
 # Where the kernel cannot start 32-bit x86 programs itself, binfmt_misc hands
 # them to qemu's user-mode emulator (Debian's qemu-user-static registers every
 # other processor but this one on an x86-64 machine). The fix-binary flag (F)
-# keeps the emulator usable inside other mount namespaces and chroots.
+# keeps the emulator usable inside other mount namespaces and chroots, and
+# lets the kernel keep the file it was given.
+#
+# The emulator is qemu 10, from Debian's backports of the machine's release,
+# as apt verifies it: only its static qemu-i386, taken out of the package
+# into $qemu_dir (11 MB, where installing the package would bring 370 MB of
+# emulators and register those of every other processor), so that neither
+# the machine's packages nor dpkg's records change. Debian 12's own qemu 7.2
+# hangs 32-bit Wine programs with a second thread: it is installed and used
+# only where the backports cannot be had, and the reason is said.
 scripts_dir=$(dirname "$0")
 binfmt=/proc/sys/fs/binfmt_misc
-if ! $run_only && ! "$scripts_dir/run-32bit" --check >/dev/null; then
+qemu_dir=$cache/qemu
+
+# fail <reason>: says why this step failed and exits.
+fail() {
+  echo "install-deps: $1" >&2
+  exit 1
+}
+
+# newest_qemu: prints the newest qemu-i386-static fetched into the cache.
+newest_qemu() {
+  compgen -G "$qemu_dir/qemu-i386-static-*" | grep -v '\.tmp' | sort -V | tail -n 1
+}
+
+# qemu_version <program>: prints the emulator's version ("10.0.6").
+qemu_version() {
+  "$1" --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9.]*\).*/\1/p'
+}
+
+# qemu_named <program>: "qemu <version>", for messages.
+qemu_named() {
+  local version
+  version=$(qemu_version "$1")
+  echo "qemu ${version:-of an unknown version}"
+}
+
+# fetch_qemu: fetches qemu-i386-static from the machine's release's backports
+# into the cache, or says why it cannot and fails.
+fetch_qemu() {
+  local codename lock list parts lists log deb program version session_ok=false
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  [[ -n $codename ]] || { echo "the release's codename is not in /etc/os-release"; return 1; }
+  mkdir -p "$apt_dir/backports" "$qemu_dir"
+  exec {lock}>"$apt_dir.lock"
+  flock "$lock"
+  if [[ -n $(newest_qemu) ]]; then
+    exec {lock}>&-
+    return 0
+  fi
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d lists Dir::State::Lists/d)"
+  if ! apt_entries_config "$list" "$parts" "$lists" "$apt_dir/backports" "$codename"; then
+    echo "none of the machine's apt sources ($list, $parts) is a Debian archive of $codename"
+    exec {lock}>&-
+    return 1
+  fi
+  write_apt_conf "$apt_dir/backports" "qemu from $codename-backports"
+  printf '#clear APT::Architectures;\nAPT::Architectures { "%s"; };\n' "$(dpkg --print-architecture)" >>"$apt_dir/backports/apt.conf"
+  log=$(mktemp)
+  session=$(apt_session "$apt_dir/backports/apt.conf")
+  if apt_get "$session" update -qq >"$log" 2>&1 && ! grep -Eq '^(E|W): ' "$log" &&
+    apt_get "$session" download -qq "qemu-user-static/$codename-backports" >>"$log" 2>&1; then
+    session_ok=true
+  fi
+  deb=$(compgen -G "$session/download/qemu-user-static_*.deb" | head -n 1 || true)
+  program=./usr/bin/qemu-i386-static
+  # From qemu 10 on, qemu-user-static is a transitional package whose
+  # emulators are links into qemu-user, which holds them, built static.
+  if $session_ok && [[ -n $deb ]] && dpkg-deb -c "$deb" | grep -q " $program -> "; then
+    rm -f "$deb"
+    deb=
+    if apt_get "$session" download -qq "qemu-user/$codename-backports" >>"$log" 2>&1; then
+      deb=$(compgen -G "$session/download/qemu-user_*.deb" | head -n 1 || true)
+      program=./usr/bin/qemu-i386
+    fi
+  fi
+  if ! $session_ok || [[ -z $deb ]]; then
+    grep -E '^(E|W): ' "$log" | head -n 1 | sed 's/^[EW]: /apt: /'
+    rm -rf "$session" "$log"
+    session=
+    exec {lock}>&-
+    return 1
+  fi
+  # A colon would end the emulator's path in binfmt_misc's entry.
+  version=$(dpkg-deb -f "$deb" Version)
+  version=${version#*:}
+  if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO "$program" >"$qemu_dir/qemu-i386-static-$version.tmp" ||
+    ! chmod 755 "$qemu_dir/qemu-i386-static-$version.tmp" ||
+    [[ -z $(qemu_version "$qemu_dir/qemu-i386-static-$version.tmp") ]]; then
+    echo "$program could not be taken out of $(basename "$deb")"
+    rm -rf "$session" "$log" "$qemu_dir/qemu-i386-static-$version.tmp"
+    exec {lock}>&-
+    return 1
+  fi
+  mv "$qemu_dir/qemu-i386-static-$version.tmp" "$qemu_dir/qemu-i386-static-$version"
+  rm -rf "$session" "$log"
+  session=
+  exec {lock}>&-
+}
+
+# register_qemu <emulator>: registers the emulator for 32-bit x86 programs in
+# binfmt_misc, in place of an entry for another one; fails the install where
+# that cannot be done.
+register_qemu() {
+  local entry=$binfmt/qemu-i386 current
+  current=$(sed -n 's/^interpreter //p' "$entry" 2>/dev/null || true)
+  [[ $current != "$1" ]] || ! grep -qsx enabled "$entry" || return 0
+  if [[ $current == "$1" ]]; then
+    change "enabling the binfmt_misc entry $entry ($1)"
+    echo 1 | "${sudo[@]}" tee "$entry" >/dev/null 2>&1 ||
+      fail "the binfmt_misc entry $entry could not be enabled; 32-bit programs cannot run here"
+    return 0
+  elif [[ -e $entry ]]; then
+    change "replacing the binfmt_misc entry for 32-bit x86 programs ($current, $(qemu_named "$current")) with $1 ($(qemu_named "$1"))"
+    echo -1 | "${sudo[@]}" tee "$entry" >/dev/null ||
+      fail "the binfmt_misc entry $entry could not be removed; 32-bit programs cannot run through $(qemu_named "$1")"
+  else
+    change "registering $1 ($(qemu_named "$1")) with binfmt_misc for 32-bit x86 programs"
+  fi
+  if ! binfmt_register "$1"; then
+    reason="$1 could not be registered with binfmt_misc ($binfmt/register refused the entry)"
+    # The emulator that was there goes back, where it can.
+    if [[ -n $current ]] && binfmt_register "$current"; then
+      reason+="; $current is registered again"
+    fi
+    fail "$reason"
+  fi
+  grep -qsx enabled "$entry" ||
+    fail "$1 was registered with binfmt_misc, but $entry is not enabled; 32-bit programs cannot run here"
+}
+binfmt_register() {
+  local magic mask
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  echo ":qemu-i386:M::$magic:$mask:$1:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null 2>&1
+}
+
+how=$("$scripts_dir/run-32bit" --how 2>/dev/null || true)
+if ! $run_only && [[ $how != native ]]; then
   if [[ ! -e $binfmt/register ]]; then
     change "mounting binfmt_misc on $binfmt"
-    if ! "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
-      echo "install-deps: binfmt_misc could not be mounted" >&2
-      changes[-1]+=" (failed)"
+    "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
+      fail "binfmt_misc could not be mounted on $binfmt, so no emulator can be registered for 32-bit programs"
+  fi
+  qemu=$(newest_qemu || true)
+  if [[ -z $qemu ]]; then
+    change "fetching qemu-i386-static (qemu 10) from Debian's backports into $qemu_dir (apt files in $apt_dir/backports)"
+    if reason=$(fetch_qemu); then
+      qemu=$(newest_qemu)
+    else
+      changes[-1]+=" (not to be had)"
+      echo "install-deps: qemu 10 cannot be had from Debian's backports: ${reason:-no reason given}; 32-bit programs run through Debian 12's qemu 7.2, in which 32-bit Wine programs with a second thread can hang" >&2
     fi
   fi
-  mapfile -t absent < <(missing qemu-user-static)
-  ((${#absent[@]} == 0)) || install qemu-user-static
-  if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
-    change "registering qemu-i386-static with binfmt_misc for 32-bit x86 programs"
-    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    if ! echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | "${sudo[@]}" tee "$binfmt/register" >/dev/null; then
-      echo "install-deps: qemu-i386-static could not be registered" >&2
-      changes[-1]+=" (failed)"
-    fi
+  if [[ -z $qemu ]]; then
+    mapfile -t absent < <(missing qemu-user-static)
+    ((${#absent[@]} == 0)) || install qemu-user-static
+    qemu=/usr/bin/qemu-i386-static
   fi
-  if ! reason=$("$scripts_dir/run-32bit" --check); then
-    echo "install-deps: ${reason#SKIPPED: }; the 32-bit tests will be skipped"
-  fi
+  register_qemu "$qemu"
+fi
+if ! $run_only && ! reason=$("$scripts_dir/run-32bit" --check); then
+  [[ ${CI:-} != true ]] || fail "${reason#SKIPPED: }; under CI=true the 32-bit tests must run"
+  echo "install-deps: ${reason#SKIPPED: }; the 32-bit tests will be skipped"
 fi
 
 if ((${#changes[@]} > 0)); then

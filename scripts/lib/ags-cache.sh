@@ -68,6 +68,12 @@ ags_cache_release() {
 
 # ags_cache_remove <folder>: removes the folder and its stamp, renaming it
 # away first (into .old-* beside it) so that it is never seen half removed.
+# One whose removal was cut short is removed by the next pruning of that
+# folder (ags_cache_remove_stale), once it is an hour old: a younger one may
+# be another pruning's, still at work.
+ags_cache_remove_stale() {
+  find "$1" -mindepth 1 -maxdepth 1 -name '.old-*' -mmin +60 -exec rm -rf {} + 2>/dev/null || true
+}
 ags_cache_remove() {
   local removed
   removed=$(mktemp -d "$(dirname "$1")/.old-XXXXXX")
@@ -80,6 +86,7 @@ ags_cache_remove() {
 # handed out for a day.
 ags_cache_prune() {
   local dir=$1 keep=$2 old
+  ags_cache_remove_stale "$dir"
   for old in "$dir"/bin-*; do
     [[ -d $old && $old != "$keep" ]] || continue
     if ags_cache_unused "$old" "$ags_cache_keep_minutes" "$old/made-from"; then
@@ -112,6 +119,7 @@ ags_cache_lock_tree() {
 # run has used for two weeks, each with its lock file.
 ags_cache_prune_trees() {
   local tree locks bin
+  ags_cache_remove_stale "$1"
   for tree in "$1"/*; do
     [[ -d $tree && $tree != "$2" && -e $tree.lock ]] || continue
     locks=("$tree.lock")
@@ -128,9 +136,12 @@ ags_cache_prune_trees() {
 }
 
 # ags_cache_source_files <dsc>: the files a Debian source package is made of,
-# as its .dsc lists them.
+# as its .dsc lists them. A .dsc names files beside it: a name with a folder
+# in it (../ among them) is left out, so that nothing outside is touched.
 ags_cache_source_files() {
-  awk '/^Files:/ { files = 1; next } files && /^ / { print $3; next } { files = 0 }' "$1"
+  awk '/^Files:/ { files = 1; next }
+    files && /^ / { if ($3 !~ /\// && $3 != "." && $3 != "..") print $3; next }
+    { files = 0 }' "$1"
 }
 
 # ags_cache_newest_source <folder> <package>: prints the .dsc of the package's

@@ -100,6 +100,15 @@ source_package libqux 1.10-1 1.10 20
 source_package libbaz 1-1 1 20
 source_package libbaz 1-2 1 20
 touch -d "-3 days" "$sources/libbaz_1-1.dsc.used"
+# An old version whose .dsc lists a file outside the folder.
+source_package libevil 1-1 1 20
+source_package libevil 1-2 1 20
+printf ' 0 1 ../victim.txt\n 0 1 ../../victim.txt\n' >>"$sources/libevil_1-1.dsc"
+touch -d "-20 days" "$sources/libevil_1-1.dsc"
+echo "not the cache's" >"$work/victim.txt"
+# What an earlier pruning cut short between renaming and removing left.
+mkdir -p "$cache/.old-cutshort/old" "$tree/.old-cutshort/old"
+touch -d "-2 hours" "$cache/.old-cutshort" "$tree/.old-cutshort"
 sources_before=$(find "$sources" -type f | wc -l)
 
 # One handed out while pruning looks at another folder: it gets its stamp
@@ -148,6 +157,10 @@ cases=(
   "debian-source/libqux_1.10-1.dsc|kept|1.10 is newer than 1.9 in Debian's order"
   "debian-source/libqux_1.9-1.dsc|removed|1.9 is older than 1.10 in Debian's order"
   "debian-source/libbaz_1-1.dsc|kept|an older version a build used three days ago"
+  "debian-source/libevil_1-1.dsc|removed|an older version no build used for 20 days"
+  "victim.txt|kept|a file outside the cache that a removed version's .dsc lists"
+  "ags/.old-cutshort|removed|a build tree whose removal was cut short two hours ago"
+  "ags/current/.old-cutshort|removed|a program folder whose removal was cut short two hours ago"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r path want why <<<"$case"
@@ -170,8 +183,8 @@ if [[ -s $work/held.out ]] || ((sources_held != sources_before)); then
 else
   echo "debian-source: nothing removed while a build held it"
 fi
-if [[ $(grep -c 'removed' "$work/prune.out") != 7 ]]; then
-  echo "FAILED: pruning said it removed $(grep -c 'removed' "$work/prune.out") entries, expected 7:"
+if [[ $(grep -c 'removed' "$work/prune.out") != 8 ]]; then
+  echo "FAILED: pruning said it removed $(grep -c 'removed' "$work/prune.out") entries, expected 8:"
   sed 's/^/    /' "$work/prune.out"
   failures=$((failures + 1))
 fi

@@ -14,14 +14,38 @@ scripts=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=SCRIPTDIR/../lib/apt-sources.sh
 source "$scripts/lib/apt-sources.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-# apt's lists after an update: a Debian mirror not on debian.org, and a
-# third-party archive under a path named debian (as Docker's is).
+# apt's lists after an update: a Debian mirror not on debian.org, one with
+# "_" in its path, and third-party archives: one under a path named debian
+# (as Docker's is), one taken unchecked (trusted=yes) whose release says it is
+# Debian's, and one signed by a key not Debian's. A key made here stands in
+# for Debian's.
+gnupg=$work/gnupg
+mkdir -m 700 "$gnupg"
+trap 'gpgconf --homedir "$gnupg" --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
+signer() {
+  gpg --batch --homedir "$gnupg" --passphrase '' --quick-gen-key "$1" ed25519 sign never 2>/dev/null
+  gpg --homedir "$gnupg" --export "$1" >"$work/$2.gpg"
+}
+signer 'Stand-in Debian archive <debian@example.invalid>' debian
+signer 'Another archive <other@example.invalid>' other
+apt_debian_keyring=$work/debian.gpg
+# release <list file> <signer or "unsigned">: a release of Debian's origin.
+release() {
+  local text='Origin: Debian\nLabel: Debian\nSuite: stable\n'
+  if [[ $2 == unsigned ]]; then
+    printf '%b' "$text" >"$lists/$1"
+  else
+    printf '%b' "$text" | gpg --batch --homedir "$gnupg" --local-user "$2" --clearsign >"$lists/$1"
+  fi
+}
 lists=$work/lists
 mkdir -p "$lists"
-printf 'Origin: Debian\nLabel: Debian\nSuite: stable\n' >"$lists/mirror.example.net_debian_dists_bookworm_InRelease"
+release mirror.example.net_debian_dists_bookworm_InRelease debian@example.invalid
+release mirror.example.org_pub_debian%5farchive_dists_bookworm_InRelease debian@example.invalid
 printf 'Origin: Docker\nLabel: Docker CE\n' >"$lists/download.docker.com_linux_debian_dists_bookworm_InRelease"
+release packages.example.com_debian_dists_bookworm_Release unsigned
+release apt.example.com_debian_dists_bookworm_InRelease other@example.invalid
 
 key='/usr/share/keyrings/debian-archive-keyring.gpg'
 
@@ -32,6 +56,11 @@ file() { printf '%s' "$3" >"$work/$1/etc/$2"; }
 expect() {
   printf '%s' "$2" >"$work/$1/want.list"
   printf '%s' "$3" >"$work/$1/want.sources"
+}
+# The deb entries of bookworm's backports, where a layout has them.
+expect_backports() {
+  printf '%s' "$2" >"$work/$1/want-backports.list"
+  printf '%s' "$3" >"$work/$1/want-backports.sources"
 }
 
 layout one-line-with-deb-src
@@ -58,8 +87,16 @@ file one-line-without-deb-src sources.list.d/docker.list "deb [arch=amd64 signed
 "
 file one-line-without-deb-src sources.list.d/google.list.disabled "deb http://deb.debian.org/debian sid main
 "
+file one-line-without-deb-src sources.list.d/others.list "deb http://mirror.example.org/pub/debian_archive bookworm main
+deb [trusted=yes] http://packages.example.com/debian bookworm main
+deb http://apt.example.com/debian bookworm main
+"
 expect one-line-without-deb-src "deb-src http://mirror.example.net/debian/ bookworm main non-free-firmware
 deb-src [ arch=amd64,i386 trusted=no ] http://deb.debian.org/debian-security/ bookworm-security main
+deb-src http://mirror.example.org/pub/debian_archive bookworm main
+" ""
+expect_backports one-line-without-deb-src "deb http://mirror.example.net/debian/ bookworm-backports main
+deb http://mirror.example.org/pub/debian_archive bookworm-backports main
 " ""
 
 layout deb822-without-deb-src
@@ -91,6 +128,12 @@ Signed-By: $key
 Types: deb-src
 URIs: http://deb.debian.org/debian-security
 Suites: bookworm-security
+Components: main
+Signed-By: $key
+"
+expect_backports deb822-without-deb-src "" "Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
 Components: main
 Signed-By: $key
 "
@@ -153,7 +196,7 @@ for dir in "$work"/*/etc; do
   want_status=0
   [[ -s $work/$name/want.list || -s $work/$name/want.sources ]] || want_status=1
   if ! diff -u "$work/$name/want.list" "$work/$name/ours/sources.list" >"$work/$name.diff" ||
-    ! diff -u "$work/$name/want.sources" "$work/$name/ours/sources.list.d/debian-src.sources" >>"$work/$name.diff"; then
+    ! diff -u "$work/$name/want.sources" "$work/$name/ours/sources.list.d/debian.sources" >>"$work/$name.diff"; then
     echo "FAILED ($name): not the entries expected:"
     sed 's/^/    /' "$work/$name.diff"
     failures=$((failures + 1))
@@ -161,9 +204,19 @@ for dir in "$work"/*/etc; do
     echo "FAILED ($name): status $status, expected $want_status"
     failures=$((failures + 1))
   elif ((status == 0)); then
-    echo "$name: $(grep -c . "$work/$name/ours/sources.list" || true) lines, $(grep -c '^Types:' "$work/$name/ours/sources.list.d/debian-src.sources" || true) stanzas"
+    echo "$name: $(grep -c . "$work/$name/ours/sources.list" || true) lines, $(grep -c '^Types:' "$work/$name/ours/sources.list.d/debian.sources" || true) stanzas"
   else
     echo "$name: no Debian archive, said so"
+  fi
+  [[ -f $work/$name/want-backports.list ]] || continue
+  apt_entries_config "$dir/sources.list" "$dir/sources.list.d" "$lists" "$work/$name/backports" bookworm || true
+  if ! diff -u "$work/$name/want-backports.list" "$work/$name/backports/sources.list" >"$work/$name.diff" ||
+    ! diff -u "$work/$name/want-backports.sources" "$work/$name/backports/sources.list.d/debian.sources" >>"$work/$name.diff"; then
+    echo "FAILED ($name): not the backports entries expected:"
+    sed 's/^/    /' "$work/$name.diff"
+    failures=$((failures + 1))
+  else
+    echo "$name: bookworm-backports entries as expected"
   fi
 done
 
@@ -199,6 +252,26 @@ for case in "${log_cases[@]}"; do
   fi
 done
 echo "apt's messages: ${#log_cases[@]} cases, each a lack of sources or a failure as expected"
+
+# apt downloads as its own user (_apt), not as root: it must be able to
+# write where each fetch's lists, archives and downloads go, which a cache in
+# root's home is not.
+if ((EUID == 0)) && id -u _apt >/dev/null 2>&1; then
+  session=$(apt_session "$work/apt.conf")
+  written=0
+  for dir in lists/partial cache/archives/partial download; do
+    if runuser -u _apt -- touch "$session/$dir/written-by-_apt" 2>/dev/null; then
+      written=$((written + 1))
+    else
+      echo "FAILED: apt's download user cannot write $dir of a fetch's folder ($session)"
+      failures=$((failures + 1))
+    fi
+  done
+  rm -rf "$session"
+  ((written < 3)) || echo "apt's download user can write each fetch's lists, archives and downloads"
+else
+  echo "apt's download user: not checked (needs root and the _apt user)"
+fi
 
 if ((layouts != 5)); then
   echo "FAILED: $layouts layouts ran, expected 5"

@@ -1,5 +1,6 @@
-// Not a test: shows a fault of qemu-user 7.2 that 32-bit Wine programs with
-// more than one thread meet (see docs/testing.md). The main thread counts; a
+// A test of the emulator 32-bit Wine runs in (wine32_suspend_signal_test.sh):
+// shows a fault of qemu-user 7.2 that 32-bit Wine programs with more than
+// one thread meet (see docs/testing.md). The main thread counts; a
 // second thread only waits; a third suspends the main one, reads its
 // registers and resumes it, over and over. Wine suspends a thread with a
 // signal to it. Through qemu 7.2 this hangs before its first hundred
