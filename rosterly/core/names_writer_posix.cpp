@@ -233,7 +233,7 @@ public:
             if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP
                 && errno != ENOSYS)
                 throw IoError(errno);
-            copy(file, kept, replacement);
+            copy(file, kept);
         }
         rename(replacement, file);
     }
@@ -267,6 +267,16 @@ public:
 
     void remove(const std::filesystem::path& file) noexcept override { ::unlink(file.c_str()); }
 
+    std::string machineName() override
+    {
+        std::array<char, 256> name{};
+        if (::gethostname(name.data(), name.size() - 1) != 0)
+            return {};
+        return name.data();
+    }
+
+    bool replaceMayLeaveNameMissing() override { return false; }
+
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
         std::error_code error;
@@ -280,22 +290,16 @@ public:
     }
 
 private:
-    // The copy is made under another temporary name of the new file's,
-    // which a later save removes as one that never took the file's place,
-    // and renamed to the name kept only once whole, so that a crash never
-    // leaves a part of it under a name that a save would take for the file's
-    // bytes.
-    void copy(const std::filesystem::path& from, const std::filesystem::path& to,
-              const std::filesystem::path& replacement)
+    // The copy is made under a name of its own beside the name kept, which
+    // the save's record implies, and renamed to the name kept only once
+    // whole, so that a crash never leaves a part of it under a name that a
+    // save would take for the file's bytes.
+    void copy(const std::filesystem::path& from, const std::filesystem::path& to)
     {
-        std::unique_ptr<OpenFile> copy;
-        std::filesystem::path partial;
-        for (int attempt = 0; !copy; ++attempt) {
-            if (attempt == 100)
-                throw IoError(EEXIST);
-            partial = anotherTemporaryName(replacement);
-            copy = createNew(partial);
-        }
+        const std::filesystem::path partial = partialCopyOf(to);
+        std::unique_ptr<OpenFile> copy = createNew(partial);
+        if (!copy)
+            throw IoError(EEXIST);
         try {
             copy->write(read(from));
             copy->takeAccessOf(from);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -358,14 +359,27 @@ public:
         WIN32_FIND_DATAW found{};
         HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
-            return files;
+            throw IoError(lastError());
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 files.push_back(folder / found.cFileName);
         } while (::FindNextFileW(search, &found));
+        const int error = lastError();
         ::FindClose(search);
+        if (error != ERROR_NO_MORE_FILES)
+            throw IoError(error);
         return files;
     }
+
+    // The name Windows gives the computer; the environment holds it for
+    // every process, without an import of its own.
+    std::string machineName() override
+    {
+        const char* name = std::getenv("COMPUTERNAME");
+        return name ? name : "";
+    }
+
+    bool replaceMayLeaveNameMissing() override { return true; }
 };
 
 } // namespace

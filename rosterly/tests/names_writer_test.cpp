@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacingFails, ::testing::ValuesIn(failingCases
 
 enum class Step {
     kNone,
+    kRecord, // the record's write
     kOpen,
     kCreate,
     kWrite,
@@ -158,6 +159,8 @@ enum class Step {
     kBackup,
     kSync
 };
+
+const std::filesystem::path kDatName = "dat/names.dat";
 
 // The process died: thrown at the step it died before, and at every call
 // after, so that no step of a clean-up runs.
@@ -231,7 +234,7 @@ public:
         FileFacts facts;
         facts.finalPath = leadsOutside ? std::filesystem::current_path() / "elsewhere" / "names.dat"
                                        : std::filesystem::path(key(file));
-        if (linkToNothing)
+        if (linkToNothing && key(file) == key("dat/names.dat"))
             facts.kind = FileFacts::Kind::kLinkToNothing;
         else if (files.contains(key(file)))
             facts.kind = FileFacts::Kind::kFile;
@@ -250,7 +253,8 @@ public:
     }
     std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
     {
-        fail(Step::kCreate);
+        if (!isSaveFileFor(kDatName, "record", file))
+            fail(Step::kCreate);
         if (noFreeName || files.contains(key(file)))
             return nullptr;
         step("create " + file.filename().string());
@@ -339,6 +343,9 @@ public:
         alive();
         m_disk.readOnly.insert(key(file));
     }
+    std::string machineName() override { return machine; }
+    bool replaceMayLeaveNameMissing() override { return !replacesAsPosix; }
+    std::string machine = "here";
     // Runs before the step of that number, as a second process would.
     void between(int step, std::function<void()> action)
     {
@@ -367,7 +374,7 @@ private:
         File(FakeFiles& fake, std::string name) : m_fake(fake), m_name(std::move(name)) {}
         void write(std::string_view bytes) override
         {
-            if (m_fake.m_failing == Step::kWrite) {
+            if (m_fake.m_failing == (isRecord() ? Step::kRecord : Step::kWrite)) {
                 // the disk filled up half-way
                 m_fake.files[m_name] += bytes.substr(0, bytes.size() / 2);
                 throw IoError(kDiskFull);
@@ -378,12 +385,14 @@ private:
         }
         void flush() override
         {
-            m_fake.fail(Step::kFlush);
+            if (!isRecord())
+                m_fake.fail(Step::kFlush);
             m_fake.step("flush");
         }
         void takeAccessOf(const std::filesystem::path& /*file*/) override { m_fake.alive(); }
 
     private:
+        bool isRecord() const { return isSaveFileFor(kDatName, "record", m_name); }
         FakeFiles& m_fake;
         std::string m_name;
     };
@@ -447,8 +456,23 @@ struct StepCase {
     const char* names; // dat/names.dat afterwards
     const char* backup; // dat/names.bak afterwards, nullptr where there is none
     const char* message; // nullptr when the save succeeds
-    bool leftoverStays = false; // a crash's temporary file
+    bool recordStays = false; // and the file it names
 };
+
+const std::string kRecordCutShort = "dat/names.dat.rosterly-record-Crash2";
+const std::string kKeptCutShort = "dat/names.dat.rosterly-old-Crash2";
+
+// A save of "old names" cut short after they took names.dat's place, its
+// kept file not yet the backup.
+void recordCutShortAfterItTookEffect(FakeFiles& fake, const char* machine)
+{
+    fake.files[FakeFiles::key(kKeptCutShort)] = "older names";
+    fake.touch(kKeptCutShort);
+    fake.files[FakeFiles::key(kRecordCutShort)] = formatRecord(
+        {machine, "dat/names.dat", "dat/names.bak", "dat/names.dat.rosterly-new-Crash2",
+         kKeptCutShort, 9, hashOf("old names"), false});
+    fake.touch(kRecordCutShort);
+}
 
 class SavingStepByStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -457,6 +481,8 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
     FakeFiles fake(GetParam().failing);
     fake.files[FakeFiles::key("dat/names.dat")] = "old names";
     fake.files[FakeFiles::key("dat/names.bak")] = "old backup";
+    // Named as an earlier version named its new files, but no record names
+    // it: it may be the player's, and stays.
     fake.files[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
     if (GetParam().prepare)
         GetParam().prepare(fake);
@@ -474,8 +500,11 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
         expected[FakeFiles::key("dat/names.dat")] = GetParam().names;
     if (GetParam().backup)
         expected[FakeFiles::key("dat/names.bak")] = GetParam().backup;
-    if (GetParam().leftoverStays) // refused before leftovers are looked for
-        expected[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
+    expected[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
+    if (GetParam().recordStays) {
+        expected[FakeFiles::key(kRecordCutShort)] = fake.files[FakeFiles::key(kRecordCutShort)];
+        expected[FakeFiles::key(kKeptCutShort)] = "older names";
+    }
     EXPECT_EQ(fake.files, expected);
 }
 
@@ -485,80 +514,104 @@ const std::string kBackupDenied = "names.bak could not be replaced: " + kDenied;
 const std::string kNotConfirmed = "the system did not confirm that they reached the disk: "
     + ioErrorMessage(FakeFiles::kDiskError);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavingStepByStep,
-    ::testing::Values(
-        StepCase{"succeeds", Step::kNone, nullptr, "new names", "old names", nullptr},
-        StepCase{"first_save", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.files.erase(FakeFiles::key("dat/names.dat"));
-                     fake.files.erase(FakeFiles::key("dat/names.bak"));
-                 },
-                 "new names", nullptr, nullptr},
-        StepCase{"open_fails", Step::kOpen, nullptr, "old names", "old backup", kDenied.c_str(),
-                 true},
-        StepCase{"create_fails", Step::kCreate, nullptr, "old names", "old backup",
-                 kDenied.c_str()},
-        StepCase{"no_free_temporary_name", Step::kNone,
-                 [](FakeFiles& fake) { fake.noFreeName = true; }, "old names", "old backup",
-                 "no free name for a temporary file was found beside it"},
-        StepCase{"write_fails", Step::kWrite, nullptr, "old names", "old backup",
-                 kDiskFull.c_str()},
-        StepCase{"flush_fails", Step::kFlush, nullptr, "old names", "old backup", kDenied.c_str()},
-        StepCase{"replace_fails", Step::kReplace, nullptr, "old names", "old backup",
-                 kDenied.c_str()},
-        StepCase{"replace_fails_half_way", Step::kReplaceHalfWay, nullptr, "old names",
-                 "old backup", kDenied.c_str()},
-        StepCase{"backup_fails", Step::kBackup, nullptr, "old names", "old backup",
-                 kBackupDenied.c_str()},
-        // The names are in place; only their reaching the disk is in doubt.
-        StepCase{"sync_fails", Step::kSync, nullptr, "new names", "old names",
-                 kNotConfirmed.c_str()},
-        // A game folder copied from a disc: the backup is ours to replace.
-        StepCase{"backup_read_only", Step::kNone,
-                 [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); }, "new names",
-                 "old names", nullptr},
-        StepCase{"read_only", Step::kNone, [](FakeFiles& fake) { fake.readOnly = true; },
-                 "old names", "old backup", "it is marked read-only", true},
-        StepCase{"link_to_nothing", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.linkToNothing = true;
-                     fake.files.erase(FakeFiles::key("dat/names.dat"));
-                 },
-                 nullptr, "old backup", "it is a link to a file that does not exist"},
-        StepCase{"leads_outside", Step::kNone, [](FakeFiles& fake) { fake.leadsOutside = true; },
-                 "old names", "old backup", "it leads outside the game's folder", true},
-        StepCase{"no_drive_letter", Step::kNone,
-                 [](FakeFiles& fake) { fake.noDriveLetters = true; }, "new names", "old names",
-                 nullptr},
-        StepCase{"no_drive_letter_leads_outside", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.noDriveLetters = true;
-                     fake.leadsOutside = true;
-                 },
-                 "old names", "old backup", "it leads outside the game's folder", true},
-        // Without locks another save may be at work: a leftover goes only
-        // once it is far older than this save's own new file.
-        StepCase{"no_locks", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.locking = FolderLock::State::kUnsupported;
-                     fake.touch("dat/names.dat.rosterly-Crash1");
-                     fake.later(std::chrono::minutes(59));
-                 },
-                 "new names", "old names", nullptr, true},
-        StepCase{"no_locks_old_leftovers", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.locking = FolderLock::State::kUnsupported;
-                     fake.touch("dat/names.dat.rosterly-Crash1");
-                     fake.files[FakeFiles::key("dat/names.bak.rosterly-Crash2")] = "older names";
-                     fake.touch("dat/names.bak.rosterly-Crash2");
-                     fake.later(std::chrono::hours(2));
-                 },
-                 "new names", "old names", nullptr},
-        StepCase{"another_save_holds_the_folder", Step::kNone,
-                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; }, "old names",
-                 "old backup", "another save of the names in its folder has not ended", true}),
-    rosterly::testing::ByLabel());
+INSTANTIATE_TEST_SUITE_P(Cases, SavingStepByStep,
+                         ::testing::Values(
+                             StepCase{"succeeds", Step::kNone, nullptr, "new names", "old names",
+                                      nullptr},
+                             StepCase{"first_save", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                          fake.files.erase(FakeFiles::key("dat/names.bak"));
+                                      },
+                                      "new names", nullptr, nullptr},
+                             StepCase{"open_fails", Step::kOpen, nullptr, "old names", "old backup",
+                                      kDenied.c_str()},
+                             StepCase{"create_fails", Step::kCreate, nullptr, "old names",
+                                      "old backup", kDenied.c_str()},
+                             StepCase{"no_free_temporary_name", Step::kNone,
+                                      [](FakeFiles& fake) { fake.noFreeName = true; }, "old names",
+                                      "old backup",
+                                      "no free name for a temporary file was found beside it"},
+                             StepCase{"record_write_fails", Step::kRecord, nullptr, "old names",
+                                      "old backup", kDiskFull.c_str()},
+                             StepCase{"write_fails", Step::kWrite, nullptr, "old names",
+                                      "old backup", kDiskFull.c_str()},
+                             StepCase{"flush_fails", Step::kFlush, nullptr, "old names",
+                                      "old backup", kDenied.c_str()},
+                             StepCase{"replace_fails", Step::kReplace, nullptr, "old names",
+                                      "old backup", kDenied.c_str()},
+                             StepCase{"replace_fails_half_way", Step::kReplaceHalfWay, nullptr,
+                                      "old names", "old backup", kDenied.c_str()},
+                             StepCase{"backup_fails", Step::kBackup, nullptr, "old names",
+                                      "old backup", kBackupDenied.c_str()},
+                             // The names are in place; only their reaching the disk is in doubt.
+                             StepCase{"sync_fails", Step::kSync, nullptr, "new names", "old names",
+                                      kNotConfirmed.c_str()},
+                             // A game folder copied from a disc: the backup is ours to replace.
+                             StepCase{"backup_read_only", Step::kNone,
+                                      [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); },
+                                      "new names", "old names", nullptr},
+                             StepCase{"read_only", Step::kNone,
+                                      [](FakeFiles& fake) { fake.readOnly = true; }, "old names",
+                                      "old backup", "it is marked read-only"},
+                             StepCase{"link_to_nothing", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          fake.linkToNothing = true;
+                                          fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                      },
+                                      nullptr, "old backup",
+                                      "it is a link to a file that does not exist"},
+                             StepCase{"leads_outside", Step::kNone,
+                                      [](FakeFiles& fake) { fake.leadsOutside = true; },
+                                      "old names", "old backup",
+                                      "it leads outside the game's folder"},
+                             StepCase{"no_drive_letter", Step::kNone,
+                                      [](FakeFiles& fake) { fake.noDriveLetters = true; },
+                                      "new names", "old names", nullptr},
+                             StepCase{"no_drive_letter_leads_outside", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          fake.noDriveLetters = true;
+                                          fake.leadsOutside = true;
+                                      },
+                                      "old names", "old backup",
+                                      "it leads outside the game's folder"},
+                             // Without locks another save may be at work: a record (and the
+                             // files it names) is judged only once it is far older than this
+                             // save's own.
+                             StepCase{"no_locks", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          fake.locking = FolderLock::State::kUnsupported;
+                                          recordCutShortAfterItTookEffect(fake, "here");
+                                          fake.later(std::chrono::minutes(59));
+                                      },
+                                      "new names", "old names", nullptr, true},
+                             StepCase{"no_locks_old_record", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          fake.locking = FolderLock::State::kUnsupported;
+                                          recordCutShortAfterItTookEffect(fake, "here");
+                                          fake.later(std::chrono::hours(2));
+                                      },
+                                      "new names", "old names", nullptr},
+                             // The lock keeps apart the saves of one machine only: another's
+                             // fresh record stays, an old one is finished.
+                             StepCase{"another_machines_record", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          recordCutShortAfterItTookEffect(fake, "there");
+                                          fake.later(std::chrono::minutes(59));
+                                      },
+                                      "new names", "old names", nullptr, true},
+                             StepCase{"another_machines_old_record", Step::kNone,
+                                      [](FakeFiles& fake) {
+                                          recordCutShortAfterItTookEffect(fake, "there");
+                                          fake.later(std::chrono::hours(2));
+                                      },
+                                      "new names", "old names", nullptr},
+                             StepCase{
+                                 "another_save_holds_the_folder", Step::kNone,
+                                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; },
+                                 "old names", "old backup",
+                                 "another save of the names in its folder has not ended"}),
+                         rosterly::testing::ByLabel());
 
 // Crashes, restarts and saves: "A" was saved last, "Z" is its backup. A save
 // of "B" dies after a number of steps; the program starts again, loads and
@@ -582,8 +635,7 @@ bool keeps(const Disk& disk, const std::string& bytes)
 {
     return std::any_of(disk.files.begin(), disk.files.end(), [&](const auto& file) {
         return file.second == bytes
-            && (file.first == kDat || file.first == kBak
-                || isTemporaryFor("dat/names.bak", file.first));
+            && (file.first == kDat || file.first == kBak || isSaveFileFor(kDat, "old", file.first));
     });
 }
 
@@ -645,17 +697,21 @@ TEST_P(CrashThenSaveAgain, KeepsTheNamesLastSaved)
 INSTANTIATE_TEST_SUITE_P(
     Steps, CrashThenSaveAgain,
     ::testing::Values(
-        CrashCase{"windows_create", false, 0, "create", "A", "A", false},
-        CrashCase{"windows_write", false, 1, "write", "A", "A", false},
-        CrashCase{"windows_flush", false, 2, "flush", "A", "A", false},
-        CrashCase{"windows_move_away", false, 3, "move the file away", "A", "A", false},
-        CrashCase{"windows_move_in", false, 4, "move the new file in", "A", "A", true},
-        CrashCase{"windows_backup", false, 5, "rename", "B", "B", false},
-        CrashCase{"windows_lives", false, 6, "", "B", "B", false},
-        CrashCase{"posix_link", true, 3, "link the file as the name kept", "A", "A", false},
-        CrashCase{"posix_move_in", true, 4, "move the new file in", "A", "A", false},
-        CrashCase{"posix_backup", true, 5, "rename", "B", "B", false},
-        CrashCase{"posix_lives", true, 6, "", "B", "B", false}),
+        CrashCase{"windows_record", false, 0, "create names.dat.rosterly-record", "A", "A", false},
+        CrashCase{"windows_record_write", false, 1, "write", "A", "A", false},
+        CrashCase{"windows_create", false, 3, "create names.dat.rosterly-new", "A", "A", false},
+        CrashCase{"windows_write", false, 4, "write", "A", "A", false},
+        CrashCase{"windows_flush", false, 5, "flush", "A", "A", false},
+        CrashCase{"windows_move_away", false, 6, "move the file away", "A", "A", false},
+        CrashCase{"windows_move_in", false, 7, "move the new file in", "A", "A", true},
+        CrashCase{"windows_backup", false, 8, "rename", "B", "B", false},
+        CrashCase{"windows_record_removal", false, 9, "remove names.dat.rosterly-record", "B", "B",
+                  false},
+        CrashCase{"windows_lives", false, 10, "", "B", "B", false},
+        CrashCase{"posix_link", true, 6, "link the file as the name kept", "A", "A", false},
+        CrashCase{"posix_move_in", true, 7, "move the new file in", "A", "A", false},
+        CrashCase{"posix_backup", true, 8, "rename", "B", "B", false},
+        CrashCase{"posix_lives", true, 10, "", "B", "B", false}),
     rosterly::testing::ByLabel());
 
 // Two crashes in a row, each after any number of steps, then a save that
@@ -668,8 +724,8 @@ class TwoCrashes : public ::testing::TestWithParam<bool> {};
 // qemu 7.2 hang in a later save (see the README).
 TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
 {
-    for (int first = 0; first <= 6; ++first) {
-        for (int second = 0; second <= 12; ++second) {
+    for (int first = 0; first <= 10; ++first) {
+        for (int second = 0; second <= 20; ++second) {
             const std::string when = "first dies after " + std::to_string(first)
                 + " steps, second after " + std::to_string(second);
             Disk disk = savedAsA();
@@ -725,7 +781,7 @@ TEST_P(SecondSave, BetweenTwoStepsChangesNothing)
     EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{kDat, "B"}, {kBak, "A"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 11));
 
 // The backup's rename failing after its read-only mark came off: the mark
 // goes back, and the message names the backup.
@@ -863,10 +919,10 @@ protected:
         try {
             replaceFile("dat/names.dat", bytes, "dat/names.bak", fake);
         } catch (const Died&) {
-            died = true;
         } catch (const std::exception& failure) {
             message = failure.what();
         }
+        died = fake.died(); // also where it died in a clean-up that throws nothing
         const bool succeeded = !died && message.empty();
         if (died) {
             const auto& done = fake.steps;
