@@ -157,6 +157,7 @@ enum class Step {
     kReplace,
     kReplaceHalfWay,
     kBackup,
+    kPutBack, // the rollback's rename of the kept file back to names.dat
     kSync
 };
 
@@ -187,6 +188,8 @@ class FakeFiles : public SaveSystem {
 
 public:
     explicit FakeFiles(Step failing = Step::kNone) : FakeFiles(m_ownDisk, failing) {}
+    // A second step that fails as well: a rollback's.
+    Step alsoFailing = Step::kNone;
     FakeFiles(Disk& disk, Step failing = Step::kNone)
         : files(disk.files), m_disk(disk), m_failing(failing)
     {}
@@ -288,6 +291,8 @@ public:
     {
         if (key(to) == key("dat/names.bak"))
             fail(Step::kBackup);
+        if (key(to) == key(kDatName) && isSaveFileFor(kDatName, "old", from))
+            fail(Step::kPutBack, kDiskError);
         if (!files.contains(key(from)))
             throw IoError(kAccessDenied);
         if (m_disk.readOnly.contains(key(to)))
@@ -430,7 +435,7 @@ private:
     void fail(Step step, int error = kAccessDenied) const
     {
         alive();
-        if (m_failing == step)
+        if (step != Step::kNone && (m_failing == step || alsoFailing == step))
             throw IoError(error);
     }
     void name(VolumeNaming naming)
@@ -804,6 +809,66 @@ TEST(SavingABackup, ThatFailsPutsTheReadOnlyMarkBack)
     EXPECT_EQ(fake.files,
               (std::map<std::string, std::string>{{kDat, "old names"}, {kBak, "old backup"}}));
 }
+
+// A save whose rollback fails too: the message gives the first failure and
+// says what each file holds, and the record it leaves lets the next save
+// finish or undo it.
+struct RollbackCase {
+    const char* label;
+    Step failing;
+    bool posix;
+    std::string message;
+    const char* backupAfterNextSave;
+};
+
+class FailingRollback : public ::testing::TestWithParam<RollbackCase> {};
+
+TEST_P(FailingRollback, ReportsTheFirstFailureAndWhatEachFileHolds)
+{
+    Disk disk = savedAsA();
+    FakeFiles failing(disk, GetParam().failing);
+    failing.alsoFailing = Step::kPutBack;
+    failing.replacesAsPosix = GetParam().posix;
+    std::string message;
+    try {
+        replaceFile(kDatName, "B", "dat/names.bak", failing);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    std::string kept;
+    for (const auto& [name, bytes] : disk.files)
+        if (isSaveFileFor(kDatName, "old", name))
+            kept = std::filesystem::path(name).filename().string();
+    ASSERT_FALSE(kept.empty());
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("KEPT"), 4, kept);
+    EXPECT_EQ(message, expected);
+
+    FakeFiles next(disk);
+    next.replacesAsPosix = GetParam().posix;
+    replaceFile(kDatName, "C", "dat/names.bak", next);
+    EXPECT_EQ(
+        disk.files,
+        (std::map<std::string, std::string>{{kDat, "C"}, {kBak, GetParam().backupAfterNextSave}}));
+}
+
+const std::string kPutBackFailed = ioErrorMessage(FakeFiles::kDiskError);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingRollback,
+    ::testing::Values(
+        RollbackCase{"backup_fails", Step::kBackup, true,
+                     kBackupDenied
+                         + "; names.dat holds the new names, and putting back the names "
+                           "it held failed too ("
+                         + kPutBackFailed
+                         + "): they are in KEPT, which the next save makes the backup",
+                     "B"},
+        RollbackCase{"replace_fails_half_way", Step::kReplaceHalfWay, false,
+                     kDenied + "; putting names.dat back failed too (" + kPutBackFailed
+                         + "): its names are in KEPT, and the next start puts them back",
+                     "A"}),
+    rosterly::testing::ByLabel());
 
 // At start, with names.dat missing: what is put back in its place.
 struct RestoreCase {
