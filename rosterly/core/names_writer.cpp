@@ -248,7 +248,9 @@ void checkPlace(const Placed& placed, const std::filesystem::path& target,
     const auto& to = placed.facts.finalPath;
     if (!to.empty() && !isInside(placed.gameFolder, to))
         throw SaveRefused("it leads outside the game's folder");
-    if (!to.empty() && to == placed.backupName)
+    if (!to.empty()
+        && (to == placed.backupName
+            || (placed.backupFacts.kind == Kind::kFile && to == placed.backupFacts.finalPath)))
         throw SaveRefused("it leads to " + backup.filename().string()
                           + ", where a save keeps the names it replaces");
     if (isAnySaveFile(target, to) || isTemporaryFor(backup, to))

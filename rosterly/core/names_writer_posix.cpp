@@ -28,22 +28,32 @@ std::filesystem::path realPath(const std::filesystem::path& path)
     return result;
 }
 
-// Where a link to nothing leads: its folder with links followed and the
-// name it gives; empty where that folder does not exist either.
+// Where a link to nothing leads, every link of a chain followed: the last
+// one's folder with links followed and the name it gives; empty where that
+// folder does not exist either, or the chain does not end.
 std::filesystem::path whereItLeads(const std::filesystem::path& link)
 {
-    std::array<char, PATH_MAX> to{};
-    const ssize_t length = ::readlink(link.c_str(), to.data(), to.size() - 1);
-    if (length <= 0)
-        return {};
-    const std::filesystem::path leads(std::string(to.data(), static_cast<std::size_t>(length)));
-    const auto path = leads.is_absolute() ? leads : link.parent_path() / leads;
-    try {
-        const auto folder = path.parent_path();
-        return realPath(folder.empty() ? "." : folder) / path.filename();
-    } catch (const IoError&) {
-        return {};
+    constexpr int kMostHops = 40; // as the system's own limit (ELOOP)
+    std::filesystem::path path = link;
+    for (int hop = 0; hop < kMostHops; ++hop) {
+        std::array<char, PATH_MAX> to{};
+        const ssize_t length = ::readlink(path.c_str(), to.data(), to.size() - 1);
+        if (length <= 0)
+            return {};
+        const std::filesystem::path leads(
+            std::string(to.data(), static_cast<std::size_t>(length)));
+        path = leads.is_absolute() ? leads : path.parent_path() / leads;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            continue;
+        try {
+            const auto folder = path.parent_path();
+            return realPath(folder.empty() ? "." : folder) / path.filename();
+        } catch (const IoError&) {
+            return {};
+        }
     }
+    return {};
 }
 
 // Writes every byte, however many calls the system takes for them.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 // Saving on POSIX systems: modes, symbolic links, locks and a full disk.
@@ -265,6 +266,117 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkLeadingToACutShortReplace,
                                            CutShortCase{"links_at_start", true, false},
                                            CutShortCase{"links_by_the_save", false, false}),
                          rosterly::testing::ByLabel());
+
+// Chains of links, followed to their end: each a player's layout, what the
+// save says, where the names end up, and which links stay links.
+struct ChainCase {
+    const char* label;
+    void (*prepare)();
+    const char* message; // "" when it saves
+    std::vector<std::pair<const char*, const char*>> holds; // file, bytes afterwards
+    std::vector<const char*> links; // still links afterwards
+};
+
+class FollowingAChain : public ReplacingAFile, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(FollowingAChain, SavesWhereItEndsOrRefusesAndChangesNothing)
+{
+    std::filesystem::create_directories("saves");
+    std::filesystem::create_directories("profiles");
+    std::filesystem::create_directory("dat");
+    GetParam().prepare();
+
+    std::string message;
+    try {
+        replaceFile(m_target, "new names", m_backup);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+
+    EXPECT_EQ(message, GetParam().message);
+    for (const auto& [file, bytes] : GetParam().holds)
+        EXPECT_EQ(readFile(file), bytes) << file;
+    for (const auto* link : GetParam().links)
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    for (const auto* folder : {"dat", "saves", "profiles"})
+        for (const auto& name : listDirectory(folder)) {
+            const auto path = std::string(folder) + "/" + name;
+            const bool players = std::any_of(GetParam().links.begin(), GetParam().links.end(),
+                                             [&](const char* link) { return path == link; });
+            EXPECT_TRUE(players || name.find(".rosterly-") == std::string::npos) << path;
+        }
+}
+
+// What a ReplaceFileW cut short beside saves/current.dat leaves, with its
+// record.
+void cutShortBesideCurrent()
+{
+    writeFile("saves/current.dat.rosterly-old-Ab12Cd", "saved last");
+    writeFile("saves/current.dat.rosterly-new-Ab12Cd", "never moved in");
+    writeFile("dat/names.dat.rosterly-record-Ab12Cd",
+              formatRecord({systemFiles().machineName(), "saves/current.dat", "dat/names.bak",
+                            "saves/current.dat.rosterly-new-Ab12Cd",
+                            "saves/current.dat.rosterly-old-Ab12Cd", 14, hashOf("never moved in"),
+                            true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowingAChain,
+    ::testing::Values(
+        // names.dat and names.bak lead to one file: the backup's step would
+        // replace the names.bak link and strand the new names.
+        ChainCase{"through_the_backup",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat", "dat/names.bak");
+                      std::filesystem::create_symlink("names.bak", "dat/names.dat");
+                  },
+                  "it leads to names.bak, where a save keeps the names it replaces",
+                  {{"saves/current.dat", "old names"}},
+                  {"dat/names.dat", "dat/names.bak"}},
+        // A player's link named as an earlier version named its files.
+        ChainCase{"through_a_link_named_as_a_save_file",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat",
+                                                      "dat/names.dat.rosterly-slot01");
+                      std::filesystem::create_symlink("names.dat.rosterly-slot01", "dat/names.dat");
+                  },
+                  "",
+                  {{"dat/names.dat", "new names"}, {"dat/names.bak", "old names"}},
+                  {"dat/names.dat", "dat/names.dat.rosterly-slot01"}},
+        ChainCase{"three_hops",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat", "profiles/current");
+                      std::filesystem::create_symlink("current", "profiles/me");
+                      std::filesystem::create_symlink("../profiles/me", "dat/names.dat");
+                  },
+                  "",
+                  {{"saves/current.dat", "new names"}, {"dat/names.bak", "old names"}},
+                  {"dat/names.dat", "profiles/me", "profiles/current"}},
+        // A link to nothing two hops long: the kept file goes back where
+        // the chain ends, not over the player's link on the way.
+        ChainCase{"to_nothing_two_hops",
+                  [] {
+                      std::filesystem::create_symlink("../saves/current.dat", "profiles/current");
+                      std::filesystem::create_symlink("../profiles/current", "dat/names.dat");
+                      writeFile("dat/names.bak", "older names");
+                      cutShortBesideCurrent();
+                  },
+                  "",
+                  {{"saves/current.dat", "new names"}, {"dat/names.bak", "saved last"}},
+                  {"dat/names.dat", "profiles/current"}},
+        ChainCase{"to_nothing_outside",
+                  [] {
+                      std::filesystem::create_symlink("/tmp/rosterly-no-such-file",
+                                                      "profiles/current");
+                      std::filesystem::create_symlink("../profiles/current", "dat/names.dat");
+                  },
+                  "it leads outside the game's folder",
+                  {},
+                  {"dat/names.dat", "profiles/current"}}),
+    rosterly::testing::ByLabel());
 
 // A target that is one of the save's own files would be replaced by the
 // save's own steps: refused, and nothing changes.
