@@ -284,6 +284,12 @@ void renameToBackup(SaveSystem& system, const std::filesystem::path& from,
                                               // is the one to report
             }
         }
+        if (system.acrossFileSystems(failure.errorNumber()))
+            throw IoError(failure.errorNumber(),
+                          backup.filename().string()
+                              + " could not be replaced: the file the names were saved to is on "
+                                "another file system, and a save keeps the names it replaces by "
+                                "renaming them: ");
         throw IoError(failure.errorNumber(),
                       backup.filename().string() + " could not be replaced: ");
     }

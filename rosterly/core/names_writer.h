@@ -137,6 +137,8 @@ public:
     virtual std::string machineName() = 0;
     // Whether replace, cut short, can leave the file's name missing.
     virtual bool replaceMayLeaveNameMissing() = 0;
+    // Whether the error is a rename's across file systems, which none makes.
+    virtual bool acrossFileSystems(int errorNumber) noexcept = 0;
 };
 
 // The system's own file access: POSIX or Win32.

@@ -40,8 +40,7 @@ std::filesystem::path whereItLeads(const std::filesystem::path& link)
         const ssize_t length = ::readlink(path.c_str(), to.data(), to.size() - 1);
         if (length <= 0)
             return {};
-        const std::filesystem::path leads(
-            std::string(to.data(), static_cast<std::size_t>(length)));
+        const std::filesystem::path leads(std::string(to.data(), static_cast<std::size_t>(length)));
         path = leads.is_absolute() ? leads : path.parent_path() / leads;
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -286,6 +285,8 @@ public:
     }
 
     bool replaceMayLeaveNameMissing() override { return false; }
+
+    bool acrossFileSystems(int errorNumber) noexcept override { return errorNumber == EXDEV; }
 
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {

@@ -212,7 +212,16 @@ public:
                 ::FindClose(search);
                 facts.kind = FileFacts::Kind::kLinkToNothing;
                 // Its folder with links followed, where that folder exists.
-                const auto leads = linkTarget(file);
+                // Every link of a chain followed, as far as the system has a
+                // file for it.
+                auto leads = linkTarget(file);
+                for (int hop = 0; hop < 40 && !leads.empty(); ++hop) {
+                    const DWORD attributes = ::GetFileAttributesW(leads.c_str());
+                    if (attributes == INVALID_FILE_ATTRIBUTES
+                        || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                        break;
+                    leads = linkTarget(leads);
+                }
                 try {
                     if (!leads.empty())
                         facts.finalPath
@@ -333,14 +342,20 @@ public:
             throw IoError(lastError());
     }
 
-    // The times Windows XP reads are of the file's bytes, not its names: a
-    // file ReplaceFileW kept would look as old as its bytes, and be judged
-    // while a save was still at work. None is given: only where the folder's
-    // mutex cannot be made does that leave leftovers for good.
+    // FILE_BASIC_INFO's ChangeTime is set when the file takes a name or
+    // bytes, as POSIX's status change time; the link itself is asked, not
+    // where it leads.
     std::optional<std::chrono::nanoseconds>
-    changedAt(const std::filesystem::path& /*file*/) noexcept override
+    changedAt(const std::filesystem::path& file) noexcept override
     {
-        return std::nullopt;
+        const Handle handle(
+            ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_BASIC_INFO info{};
+        if (!handle.valid()
+            || !::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &info, sizeof info))
+            return std::nullopt;
+        return std::chrono::nanoseconds(info.ChangeTime.QuadPart * 100);
     }
 
     bool exists(const std::filesystem::path& file) noexcept override
@@ -380,6 +395,11 @@ public:
     }
 
     bool replaceMayLeaveNameMissing() override { return true; }
+
+    bool acrossFileSystems(int errorNumber) noexcept override
+    {
+        return errorNumber == ERROR_NOT_SAME_DEVICE;
+    }
 };
 
 } // namespace

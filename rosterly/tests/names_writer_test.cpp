@@ -171,10 +171,28 @@ struct Died {};
 // file system's clock, which stamps each file as it takes a name or bytes.
 struct Disk {
     std::map<std::string, std::string> files;
+    // Symbolic links, each to the path it gives (relative to its folder or
+    // absolute); only files are linked, not folders.
+    std::map<std::string, std::string> links;
     std::set<std::string> readOnly;
     std::map<std::string, std::chrono::nanoseconds> changed;
     std::chrono::nanoseconds now{};
     bool locked = false;
+
+    // Where the path leads, every link of a chain followed, and whether a
+    // link was.
+    std::pair<std::string, bool> resolve(std::string path) const
+    {
+        bool followed = false;
+        for (int hop = 0; hop < 40 && links.contains(path); ++hop) {
+            const std::filesystem::path to = links.at(path);
+            path = (to.is_absolute() ? to : std::filesystem::path(path).parent_path() / to)
+                       .lexically_normal()
+                       .generic_string();
+            followed = true;
+        }
+        return {path, followed};
+    }
 
     void stamp(const std::string& file)
     {
@@ -235,12 +253,15 @@ public:
         fail(Step::kOpen);
         name(naming);
         FileFacts facts;
+        const auto [final, followed] = m_disk.resolve(key(file));
         facts.finalPath = leadsOutside ? std::filesystem::current_path() / "elsewhere" / "names.dat"
-                                       : std::filesystem::path(key(file));
+                                       : std::filesystem::path(final);
         if (linkToNothing && key(file) == key("dat/names.dat"))
             facts.kind = FileFacts::Kind::kLinkToNothing;
-        else if (files.contains(key(file)))
+        else if (files.contains(final))
             facts.kind = FileFacts::Kind::kFile;
+        else if (followed)
+            facts.kind = FileFacts::Kind::kLinkToNothing;
         facts.readOnly = readOnly;
         return facts;
     }
@@ -258,7 +279,7 @@ public:
     {
         if (!isSaveFileFor(kDatName, "record", file))
             fail(Step::kCreate);
-        if (noFreeName || files.contains(key(file)))
+        if (noFreeName || files.contains(key(file)) || m_disk.links.contains(key(file)))
             return nullptr;
         step("create " + file.filename().string());
         files[key(file)];
@@ -268,9 +289,10 @@ public:
     std::string read(const std::filesystem::path& file) override
     {
         alive();
-        if (!files.contains(key(file)))
+        const auto final = m_disk.resolve(key(file)).first;
+        if (!files.contains(final))
             throw IoError(kAccessDenied);
-        return files.at(key(file));
+        return files.at(final);
     }
     void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
                  const std::filesystem::path& kept) override
@@ -290,17 +312,26 @@ public:
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         if (key(to) == key("dat/names.bak"))
-            fail(Step::kBackup);
+            fail(Step::kBackup, backupError);
         if (key(to) == key(kDatName) && isSaveFileFor(kDatName, "old", from))
             fail(Step::kPutBack, kDiskError);
-        if (!files.contains(key(from)))
+        const bool link = m_disk.links.contains(key(from));
+        if (!files.contains(key(from)) && !link)
             throw IoError(kAccessDenied);
         if (m_disk.readOnly.contains(key(to)))
             throw IoError(kAccessDenied); // as MoveFileExW refuses
         step("rename " + from.filename().string() + " to " + to.filename().string());
-        files[key(to)] = files.at(key(from));
+        // The name itself moves, a link's as a file's, replacing either.
+        files.erase(key(to));
+        m_disk.links.erase(key(to));
+        if (link) {
+            m_disk.links[key(to)] = m_disk.links.at(key(from));
+            m_disk.links.erase(key(from));
+        } else {
+            files[key(to)] = files.at(key(from));
+            files.erase(key(from));
+        }
         m_disk.stamp(key(to));
-        files.erase(key(from));
     }
     bool makeWritable(const std::filesystem::path& file) override
     {
@@ -320,11 +351,11 @@ public:
     }
     bool exists(const std::filesystem::path& file) noexcept override
     {
-        return files.contains(key(file));
+        return files.contains(key(file)) || m_disk.links.contains(key(file));
     }
     void remove(const std::filesystem::path& file) noexcept override
     {
-        if (m_dead || !files.contains(key(file)))
+        if (m_dead || !exists(file))
             return;
         try {
             step("remove " + file.filename().string());
@@ -332,12 +363,16 @@ public:
             return;
         }
         files.erase(key(file));
+        m_disk.links.erase(key(file));
     }
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
         alive();
         std::vector<std::filesystem::path> found;
         for (const auto& [name, bytes] : files)
+            if (std::filesystem::path(name).parent_path() == key(folder))
+                found.emplace_back(name);
+        for (const auto& [name, to] : m_disk.links)
             if (std::filesystem::path(name).parent_path() == key(folder))
                 found.emplace_back(name);
         return found;
@@ -350,6 +385,12 @@ public:
     }
     std::string machineName() override { return machine; }
     bool replaceMayLeaveNameMissing() override { return !replacesAsPosix; }
+    bool acrossFileSystems(int errorNumber) noexcept override
+    {
+        return errorNumber == kAcrossFileSystems;
+    }
+    int backupError = kAccessDenied;
+    static constexpr int kAcrossFileSystems = 18;
     std::string machine = "here";
     // Runs before the step of that number, as a second process would.
     void between(int step, std::function<void()> action)
@@ -516,106 +557,121 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
 const std::string kDenied = ioErrorMessage(kAccessDenied);
 const std::string kDiskFull = ioErrorMessage(FakeFiles::kDiskFull);
 const std::string kBackupDenied = "names.bak could not be replaced: " + kDenied;
+const std::string kAcross
+    = "names.bak could not be replaced: the file the names were saved to is on another file "
+      "system, and a save keeps the names it replaces by renaming them: "
+    + ioErrorMessage(FakeFiles::kAcrossFileSystems);
 const std::string kNotConfirmed = "the system did not confirm that they reached the disk: "
     + ioErrorMessage(FakeFiles::kDiskError);
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavingStepByStep,
-                         ::testing::Values(
-                             StepCase{"succeeds", Step::kNone, nullptr, "new names", "old names",
-                                      nullptr},
-                             StepCase{"first_save", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          fake.files.erase(FakeFiles::key("dat/names.dat"));
-                                          fake.files.erase(FakeFiles::key("dat/names.bak"));
-                                      },
-                                      "new names", nullptr, nullptr},
-                             StepCase{"open_fails", Step::kOpen, nullptr, "old names", "old backup",
-                                      kDenied.c_str()},
-                             StepCase{"create_fails", Step::kCreate, nullptr, "old names",
-                                      "old backup", kDenied.c_str()},
-                             StepCase{"no_free_temporary_name", Step::kNone,
-                                      [](FakeFiles& fake) { fake.noFreeName = true; }, "old names",
-                                      "old backup",
-                                      "no free name for a temporary file was found beside it"},
-                             StepCase{"record_write_fails", Step::kRecord, nullptr, "old names",
-                                      "old backup", kDiskFull.c_str()},
-                             StepCase{"write_fails", Step::kWrite, nullptr, "old names",
-                                      "old backup", kDiskFull.c_str()},
-                             StepCase{"flush_fails", Step::kFlush, nullptr, "old names",
-                                      "old backup", kDenied.c_str()},
-                             StepCase{"replace_fails", Step::kReplace, nullptr, "old names",
-                                      "old backup", kDenied.c_str()},
-                             StepCase{"replace_fails_half_way", Step::kReplaceHalfWay, nullptr,
-                                      "old names", "old backup", kDenied.c_str()},
-                             StepCase{"backup_fails", Step::kBackup, nullptr, "old names",
-                                      "old backup", kBackupDenied.c_str()},
-                             // The names are in place; only their reaching the disk is in doubt.
-                             StepCase{"sync_fails", Step::kSync, nullptr, "new names", "old names",
-                                      kNotConfirmed.c_str()},
-                             // A game folder copied from a disc: the backup is ours to replace.
-                             StepCase{"backup_read_only", Step::kNone,
-                                      [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); },
-                                      "new names", "old names", nullptr},
-                             StepCase{"read_only", Step::kNone,
-                                      [](FakeFiles& fake) { fake.readOnly = true; }, "old names",
-                                      "old backup", "it is marked read-only"},
-                             StepCase{"link_to_nothing", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          fake.linkToNothing = true;
-                                          fake.files.erase(FakeFiles::key("dat/names.dat"));
-                                      },
-                                      nullptr, "old backup",
-                                      "it is a link to a file that does not exist"},
-                             StepCase{"leads_outside", Step::kNone,
-                                      [](FakeFiles& fake) { fake.leadsOutside = true; },
-                                      "old names", "old backup",
-                                      "it leads outside the game's folder"},
-                             StepCase{"no_drive_letter", Step::kNone,
-                                      [](FakeFiles& fake) { fake.noDriveLetters = true; },
-                                      "new names", "old names", nullptr},
-                             StepCase{"no_drive_letter_leads_outside", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          fake.noDriveLetters = true;
-                                          fake.leadsOutside = true;
-                                      },
-                                      "old names", "old backup",
-                                      "it leads outside the game's folder"},
-                             // Without locks another save may be at work: a record (and the
-                             // files it names) is judged only once it is far older than this
-                             // save's own.
-                             StepCase{"no_locks", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          fake.locking = FolderLock::State::kUnsupported;
-                                          recordCutShortAfterItTookEffect(fake, "here");
-                                          fake.later(std::chrono::minutes(59));
-                                      },
-                                      "new names", "old names", nullptr, true},
-                             StepCase{"no_locks_old_record", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          fake.locking = FolderLock::State::kUnsupported;
-                                          recordCutShortAfterItTookEffect(fake, "here");
-                                          fake.later(std::chrono::hours(2));
-                                      },
-                                      "new names", "old names", nullptr},
-                             // The lock keeps apart the saves of one machine only: another's
-                             // fresh record stays, an old one is finished.
-                             StepCase{"another_machines_record", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          recordCutShortAfterItTookEffect(fake, "there");
-                                          fake.later(std::chrono::minutes(59));
-                                      },
-                                      "new names", "old names", nullptr, true},
-                             StepCase{"another_machines_old_record", Step::kNone,
-                                      [](FakeFiles& fake) {
-                                          recordCutShortAfterItTookEffect(fake, "there");
-                                          fake.later(std::chrono::hours(2));
-                                      },
-                                      "new names", "old names", nullptr},
-                             StepCase{
-                                 "another_save_holds_the_folder", Step::kNone,
-                                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; },
-                                 "old names", "old backup",
-                                 "another save of the names in its folder has not ended"}),
+                         ::testing::
+                             Values(StepCase{"succeeds", Step::kNone, nullptr, "new names",
+                                             "old names", nullptr},
+                                    StepCase{"first_save", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                                 fake.files.erase(FakeFiles::key("dat/names.bak"));
+                                             },
+                                             "new names", nullptr, nullptr},
+                                    StepCase{"open_fails", Step::kOpen, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"create_fails", Step::kCreate, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{
+                                        "no_free_temporary_name", Step::kNone,
+                                        [](FakeFiles& fake) { fake.noFreeName = true; },
+                                        "old names", "old backup",
+                                        "no free name for a temporary file was found beside it"},
+                                    StepCase{"record_write_fails", Step::kRecord, nullptr,
+                                             "old names", "old backup", kDiskFull.c_str()},
+                                    StepCase{"write_fails", Step::kWrite, nullptr, "old names",
+                                             "old backup", kDiskFull.c_str()},
+                                    StepCase{"flush_fails", Step::kFlush, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"replace_fails", Step::kReplace, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"replace_fails_half_way", Step::kReplaceHalfWay,
+                                             nullptr, "old names", "old backup", kDenied.c_str()},
+                                    StepCase{"backup_fails", Step::kBackup, nullptr, "old names",
+                                             "old backup", kBackupDenied.c_str()},
+                                    StepCase{"backup_on_another_file_system", Step::kBackup,
+                                             [](FakeFiles& fake) {
+                                                 fake.backupError = FakeFiles::kAcrossFileSystems;
+                                             },
+                                             "old names", "old backup", kAcross.c_str()},
+                                    // The names are in place; only their reaching the disk is in
+                                    // doubt.
+                                    StepCase{"sync_fails", Step::kSync, nullptr, "new names",
+                                             "old names", kNotConfirmed.c_str()},
+                                    // A game folder copied from a disc: the backup is ours to
+                                    // replace.
+                                    StepCase{
+                                        "backup_read_only", Step::kNone,
+                                        [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); },
+                                        "new names", "old names", nullptr},
+                                    StepCase{"read_only", Step::kNone,
+                                             [](FakeFiles& fake) { fake.readOnly = true; },
+                                             "old names", "old backup", "it is marked read-only"},
+                                    StepCase{"link_to_nothing", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.linkToNothing = true;
+                                                 fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                             },
+                                             nullptr, "old backup",
+                                             "it is a link to a file that does not exist"},
+                                    StepCase{"leads_outside", Step::kNone,
+                                             [](FakeFiles& fake) { fake.leadsOutside = true; },
+                                             "old names", "old backup",
+                                             "it leads outside the game's folder"},
+                                    StepCase{"no_drive_letter", Step::kNone,
+                                             [](FakeFiles& fake) { fake.noDriveLetters = true; },
+                                             "new names", "old names", nullptr},
+                                    StepCase{"no_drive_letter_leads_outside", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.noDriveLetters = true;
+                                                 fake.leadsOutside = true;
+                                             },
+                                             "old names", "old backup",
+                                             "it leads outside the game's folder"},
+                                    // Without locks another save may be at work: a record (and the
+                                    // files it names) is judged only once it is far older than this
+                                    // save's own.
+                                    StepCase{"no_locks", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.locking = FolderLock::State::kUnsupported;
+                                                 recordCutShortAfterItTookEffect(fake, "here");
+                                                 fake.later(std::chrono::minutes(59));
+                                             },
+                                             "new names", "old names", nullptr, true},
+                                    StepCase{"no_locks_old_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.locking = FolderLock::State::kUnsupported;
+                                                 recordCutShortAfterItTookEffect(fake, "here");
+                                                 fake.later(std::chrono::hours(2));
+                                             },
+                                             "new names", "old names", nullptr},
+                                    // The lock keeps apart the saves of one machine only: another's
+                                    // fresh record stays, an old one is finished.
+                                    StepCase{"another_machines_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 recordCutShortAfterItTookEffect(fake, "there");
+                                                 fake.later(std::chrono::minutes(59));
+                                             },
+                                             "new names", "old names", nullptr, true},
+                                    StepCase{"another_machines_old_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 recordCutShortAfterItTookEffect(fake, "there");
+                                                 fake.later(std::chrono::hours(2));
+                                             },
+                                             "new names", "old names", nullptr},
+                                    StepCase{
+                                        "another_save_holds_the_folder", Step::kNone,
+                                        [](FakeFiles& fake) {
+                                            fake.locking = FolderLock::State::kBusy;
+                                        },
+                                        "old names", "old backup",
+                                        "another save of the names in its folder has not ended"}),
                          rosterly::testing::ByLabel());
 
 // Crashes, restarts and saves: "A" was saved last, "Z" is its backup. A save
