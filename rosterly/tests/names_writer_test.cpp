@@ -986,8 +986,57 @@ INSTANTIATE_TEST_SUITE_P(
 // every save that returns; names.bak holds those from before them after
 // every save that returns, and a failing save changes it only to finish an
 // earlier one, saying so.
-class ThreeSaves : public ::testing::TestWithParam<bool> {
+// A layout of the game's folder: how the system replaces, the player's
+// links (names.dat's chain) and the player's files named as an earlier
+// version named its own, which no save may touch.
+struct Layout {
+    const char* label;
+    bool posix;
+    std::vector<std::pair<const char*, const char*>> links; // link, where it leads
+    bool playersFiles;
+};
+
+class ThreeSaves : public ::testing::TestWithParam<Layout> {
 protected:
+    // Where names.dat leads.
+    std::string names() const { return m_start.resolve(kDat).first; }
+
+    // The files the rule allows after a save: names.dat's (where it leads),
+    // names.bak, and the player's own.
+    std::map<std::string, std::string> only(const std::string& saved,
+                                            const std::string& backup) const
+    {
+        auto files = m_players;
+        files[names()] = saved;
+        files[kBak] = backup;
+        return files;
+    }
+
+    bool keepsHere(const Disk& disk, const std::string& bytes) const
+    {
+        return std::any_of(disk.files.begin(), disk.files.end(), [&](const auto& file) {
+            return file.second == bytes
+                && (file.first == names() || file.first == kBak
+                    || isSaveFileFor(names(), "old", file.first));
+        });
+    }
+
+    Disk start()
+    {
+        Disk disk;
+        for (const auto& [link, to] : GetParam().links)
+            disk.links[FakeFiles::key(link)] = to;
+        if (GetParam().playersFiles) {
+            m_players[FakeFiles::key("dat/names.dat.rosterly-backup")] = "P";
+            m_players[FakeFiles::key("dat/names.bak.rosterly-before")] = "Q";
+        }
+        disk.files = m_players;
+        m_start = disk;
+        disk.files[names()] = "A";
+        disk.files[kBak] = "Z";
+        return disk;
+    }
+
     // The names of every save that took effect, in order.
     using Effective = std::vector<std::string>;
 
@@ -997,9 +1046,8 @@ protected:
             Disk last = disk;
             FakeFiles lives(last);
             replaceFile("dat/names.dat", "F", "dat/names.bak", lives);
-            EXPECT_EQ(last.files,
-                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}))
-                << when();
+            EXPECT_EQ(last.files, only("F", effective.back())) << when();
+            EXPECT_EQ(last.links, m_start.links) << when();
             ++m_sequences;
             return;
         }
@@ -1033,7 +1081,7 @@ protected:
     {
         Disk disk = before;
         FakeFiles fake(disk, failing);
-        fake.replacesAsPosix = GetParam();
+        fake.replacesAsPosix = GetParam().posix;
         fake.stepsBeforeDying = steps;
         std::string message;
         bool died = false;
@@ -1049,18 +1097,18 @@ protected:
             const auto& done = fake.steps;
             if (std::find(done.begin(), done.end(), "move the new file in") != done.end())
                 effective.push_back(bytes);
-            EXPECT_TRUE(keeps(disk, effective.back())) << when();
+            EXPECT_TRUE(keepsHere(disk, effective.back())) << when();
             FakeFiles restarted(disk);
             restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
-            EXPECT_EQ(startShows(disk), effective.back()) << when();
-        } else if (succeeded) {
-            EXPECT_EQ(disk.files,
-                      (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}))
+            EXPECT_EQ(disk.files.contains(names()) ? disk.files.at(names()) : "the game's own",
+                      effective.back())
                 << when();
+        } else if (succeeded) {
+            EXPECT_EQ(disk.files, only(bytes, effective.back())) << when();
             effective.push_back(bytes);
         } else {
             EXPECT_TRUE(message.starts_with(kDiskFull)) << message << "; " << when();
-            EXPECT_EQ(disk.files.at(kDat), effective.back()) << when();
+            EXPECT_EQ(disk.files.at(names()), effective.back()) << when();
             const bool finished
                 = message.find("first, a save cut short was finished") != std::string::npos;
             const auto backupBefore = before.files.contains(kBak) ? before.files.at(kBak) : "";
@@ -1074,20 +1122,40 @@ protected:
         return died;
     }
 
+    Disk m_start; // the links and the player's files, before any names
+    std::map<std::string, std::string> m_players;
     std::vector<std::string> m_trail;
     int m_sequences = 0;
 };
 
 TEST_P(ThreeSaves, KeepTheRule)
 {
-    enumerate(savedAsA(), {"Z", "A"}, 0);
+    enumerate(start(), {"Z", "A"}, 0);
     EXPECT_GT(m_sequences, 0);
-    std::printf("three saves on the %s step order: %d sequences\n",
-                GetParam() ? "POSIX" : "ReplaceFileW", m_sequences);
+    std::printf("three saves on the %s step order: %d sequences\n", GetParam().label, m_sequences);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, ThreeSaves, ::testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "posix" : "windows"; });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ThreeSaves,
+    ::testing::Values(
+        Layout{"windows", false, {}, false}, Layout{"posix", true, {}, false},
+        Layout{"windows_players_files", false, {}, true},
+        Layout{"posix_players_files", true, {}, true},
+        Layout{"windows_link_into_saves", false, {{"dat/names.dat", "../saves/current.dat"}}, true},
+        Layout{"posix_link_into_saves", true, {{"dat/names.dat", "../saves/current.dat"}}, true},
+        Layout{"windows_chain",
+               false,
+               {{"dat/names.dat", "names.dat.rosterly-slot01"},
+                {"dat/names.dat.rosterly-slot01", "../profiles/me"},
+                {"profiles/me", "../saves/current.dat"}},
+               true},
+        Layout{"posix_chain",
+               true,
+               {{"dat/names.dat", "names.dat.rosterly-slot01"},
+                {"dat/names.dat.rosterly-slot01", "../profiles/me"},
+                {"profiles/me", "../saves/current.dat"}},
+               true}),
+    rosterly::testing::ByLabel());
 
 } // namespace
 } // namespace rosterly
