@@ -665,6 +665,10 @@ void replaceKeepingBackup(SaveSystem& system, NewFile& fresh, Record& record,
         }
         throw;
     }
+    // POSIX renames nothing between two names of one file (names.bak a hard
+    // link of names.dat): the kept name is then still there.
+    if (system.exists(kept))
+        system.remove(kept);
     syncs.sync(backup.parent_path());
 }
 

@@ -457,6 +457,21 @@ TEST_F(ReplacingAFile, PutsBackNothingThePlayerDeleted)
                                         "names.dat.rosterly-Ef34Gh"}));
 }
 
+// names.bak a second name of names.dat: the rename of the kept file onto it
+// renames nothing, and the kept name goes all the same.
+TEST_F(ReplacingAFile, LeavesNoKeptFileWhereTheBackupIsAHardLinkOfTheFile)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    std::filesystem::create_hard_link(m_target, m_backup);
+
+    replaceFile(m_target, "new names", m_backup);
+
+    EXPECT_EQ(readFile(m_target), "new names");
+    EXPECT_EQ(readFile(m_backup), "old names");
+    EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
 // Another save under way holds the folder: this one waits, then refuses and
 // touches nothing, not even what looks like a leftover.
 TEST_F(ReplacingAFile, RefusesWhileAnotherSaveHoldsTheFolder)

@@ -926,6 +926,41 @@ INSTANTIATE_TEST_SUITE_P(
                      "A"}),
     rosterly::testing::ByLabel());
 
+// Without locks: a save cut short after its names (B) took effect, its kept
+// file holding A; a save of C an hour later leaves that record alone, fresh
+// as it is to it; a save that fails later still finds the record old, but
+// names.dat no longer holds B: the kept A is out of date, and names.bak
+// keeps B.
+TEST(SavingWithoutLocks, NeverPutsAnOutOfDateKeptFileOverANewerBackup)
+{
+    Disk disk = savedAsA();
+    FakeFiles dying(disk);
+    dying.locking = FolderLock::State::kUnsupported;
+    dying.stepsBeforeDying = 8; // before the kept file becomes the backup
+    try {
+        replaceFile(kDatName, "B", "dat/names.bak", dying);
+    } catch (const Died&) {}
+    ASSERT_EQ(dying.diedBefore.rfind("rename", 0), 0u) << dying.diedBefore;
+
+    FakeFiles second(disk);
+    second.locking = FolderLock::State::kUnsupported;
+    second.later(std::chrono::minutes(30));
+    replaceFile(kDatName, "C", "dat/names.bak", second);
+    EXPECT_EQ(disk.files.at(kBak), "B");
+
+    FakeFiles failing(disk, Step::kWrite);
+    failing.locking = FolderLock::State::kUnsupported;
+    failing.later(std::chrono::hours(2));
+    std::string message;
+    try {
+        replaceFile(kDatName, "D", "dat/names.bak", failing);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    EXPECT_EQ(message, kDiskFull);
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{kDat, "C"}, {kBak, "B"}}));
+}
+
 // At start, with names.dat missing: what is put back in its place.
 struct RestoreCase {
     const char* label;
