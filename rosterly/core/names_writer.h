@@ -91,11 +91,12 @@ public:
     // Makes the folder unless it exists; true when it made it.
     virtual bool makeFolder(const std::filesystem::path& folder) = 0;
     // Makes the names given and taken in the folder survive a power cut
-    // (POSIX fsync of the folder). Windows has no such call for a folder: its
-    // moves are written through as they are made.
+    // (POSIX fsync of the folder). The Windows layer does nothing here: it
+    // relies on MoveFileExW's write-through and on NTFS's own log for
+    // ReplaceFileW, which has no such flag.
     virtual void syncFolder(const std::filesystem::path& folder) = 0;
-    // For a link to nothing, finalPath is where it leads where that can be
-    // told, else empty.
+    // For a link to nothing, finalPath is where the last link of its chain
+    // leads where that can be told, else empty.
     virtual FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) = 0;
     // Takes the folder's save lock, waiting for it up to the time given:
     // busy when another process still holds it, unsupported where the file
@@ -124,8 +125,9 @@ public:
     virtual bool makeWritable(const std::filesystem::path& file) = 0;
     virtual void markReadOnly(const std::filesystem::path& file) = 0;
     // When the file last took a name or bytes, by the file system's own clock
-    // (POSIX's status change time, which a link or rename sets too); nothing
-    // where the system keeps no such time or the file is gone.
+    // (POSIX's status change time, Windows' ChangeTime), which Linux and
+    // Windows also set on a rename or link, though POSIX does not require
+    // it; nothing where the file is gone.
     virtual std::optional<std::chrono::nanoseconds>
     changedAt(const std::filesystem::path& file) noexcept = 0;
     virtual bool exists(const std::filesystem::path& file) noexcept = 0;

@@ -193,8 +193,9 @@ public:
         return false;
     }
 
-    // Windows flushes no folder: MoveFileExW writes its move through before
-    // it returns, and a folder made is recorded by the volume's own log.
+    // Nothing is flushed here: MoveFileExW is asked to write its move through
+    // before it returns; ReplaceFileW and a folder made rely on NTFS's own
+    // log, which a power cut may still cut short.
     void syncFolder(const std::filesystem::path& /*folder*/) override {}
 
     FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
@@ -260,7 +261,18 @@ public:
         const std::wstring name = L"Local\\rosterly-save-"
             + std::to_wstring(info.dwVolumeSerialNumber) + L"-"
             + std::to_wstring(info.nFileIndexHigh) + L"-" + std::to_wstring(info.nFileIndexLow);
-        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        // With no DACL anyone may open it: a copy run as administrator and
+        // one run as the player share it. Its integrity label still keeps a
+        // copy of lower integrity from the full access CreateMutexW asks
+        // for, so that one opens it for waiting and releasing only, which
+        // the label allows.
+        SECURITY_DESCRIPTOR anyone{};
+        anyone.Revision = SECURITY_DESCRIPTOR_REVISION;
+        anyone.Control = SE_DACL_PRESENT;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &anyone, FALSE};
+        HANDLE mutex = ::CreateMutexW(&attributes, FALSE, name.c_str());
+        if (!mutex && ::GetLastError() == ERROR_ACCESS_DENIED)
+            mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
         if (!mutex)
             return {FolderLock::State::kUnsupported, nullptr};
         switch (::WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()))) {
