@@ -201,16 +201,19 @@ struct Placed {
     std::filesystem::path folder; // the target's, links followed
     std::filesystem::path backupName; // the backup's folder followed, not the backup
     std::filesystem::path gameFolder;
+    VolumeNaming naming = VolumeNaming::kDriveLetter; // how all of them name their volume
 };
 
 Placed place(SaveSystem& system, const std::filesystem::path& target,
              const std::filesystem::path& backup)
 {
     const auto placeBy = [&](VolumeNaming naming) {
-        return Placed{system.inspect(target, naming), system.inspect(backup, naming),
+        return Placed{system.inspect(target, naming),
+                      system.inspect(backup, naming),
                       system.finalFolder(orHere(target.parent_path()), naming),
                       system.finalFolder(orHere(backup.parent_path()), naming) / backup.filename(),
-                      system.finalFolder(".", naming)};
+                      system.finalFolder(".", naming),
+                      naming};
     };
     try {
         return placeBy(VolumeNaming::kDriveLetter);
@@ -338,10 +341,10 @@ void oldestFirst(SaveSystem& system, std::vector<std::filesystem::path>& files)
 // A plain file standing under its own name in the folder: no link, no
 // folder, nothing a name alone would let a save harm.
 bool isPlainFile(SaveSystem& system, const std::filesystem::path& name,
-                 const std::filesystem::path& finalFolder)
+                 const std::filesystem::path& finalFolder, VolumeNaming naming)
 {
     try {
-        const FileFacts facts = system.inspect(name, VolumeNaming::kDriveLetter);
+        const FileFacts facts = system.inspect(name, naming);
         return facts.kind == FileFacts::Kind::kFile
             && facts.finalPath == finalFolder / name.filename();
     } catch (const IoError&) {
@@ -377,14 +380,13 @@ bool mayJudge(SaveSystem& system, const RecordJudge& judge, const FoundRecord& f
 // record cut short while it was written (its first line or a part of it,
 // and no end) named files not yet made, and goes.
 std::vector<FoundRecord> findRecords(SaveSystem& system, const std::filesystem::path& here,
-                                     const std::filesystem::path& finalHere,
-                                     const std::filesystem::path& target,
+                                     const Placed& placed, const std::filesystem::path& target,
                                      const std::filesystem::path& own)
 {
     std::vector<std::filesystem::path> names;
     for (auto& name : system.list(here))
         if (isSaveFileFor(target, kRecordKind, name) && name.filename() != own.filename()
-            && isPlainFile(system, name, finalHere))
+            && isPlainFile(system, name, placed.folder, placed.naming))
             names.push_back(std::move(name));
     oldestFirst(system, names);
     std::vector<FoundRecord> found;
@@ -455,7 +457,7 @@ void finishRecords(SaveSystem& system, const std::filesystem::path& here, const 
                    const std::filesystem::path& target, const std::filesystem::path& own,
                    const RecordJudge& judge, SaveReport& report)
 {
-    for (const auto& found : findRecords(system, here, placed.folder, target, own))
+    for (const auto& found : findRecords(system, here, placed, target, own))
         if (mayJudge(system, judge, found))
             finishRecord(system, placed.gameFolder, found, own.empty(), report);
 }
@@ -471,7 +473,7 @@ leftoverFolders(SaveSystem& system, const Placed& placed, const std::filesystem:
     if (!placed.facts.finalPath.empty() && there != placed.folder
         && isInside(placed.gameFolder, there)) {
         try {
-            folders.emplace_back(there, system.finalFolder(there, VolumeNaming::kDriveLetter));
+            folders.emplace_back(there, system.finalFolder(there, placed.naming));
         } catch (const IoError&) { // NOLINT(bugprone-empty-catch): then none is judged there
         }
     }
@@ -492,9 +494,11 @@ void sweepEarlierLeftovers(SaveSystem& system, const Placed& placed,
         std::vector<std::filesystem::path> fresh;
         std::vector<std::filesystem::path> kept;
         for (auto& name : system.list(folder)) {
-            if (isTemporaryFor(target, name) && isPlainFile(system, name, finalFolder))
+            if (isTemporaryFor(target, name)
+                && isPlainFile(system, name, finalFolder, placed.naming))
                 fresh.push_back(std::move(name));
-            else if (isTemporaryFor(backup, name) && isPlainFile(system, name, finalFolder))
+            else if (isTemporaryFor(backup, name)
+                     && isPlainFile(system, name, finalFolder, placed.naming))
                 kept.push_back(std::move(name));
         }
         oldestFirst(system, kept);

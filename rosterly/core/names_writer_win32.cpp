@@ -385,8 +385,15 @@ public:
         std::vector<std::filesystem::path> files;
         WIN32_FIND_DATAW found{};
         HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            throw IoError(lastError());
+        if (search == INVALID_HANDLE_VALUE) {
+            const int error = lastError();
+            // A file in the folder's place: the number CreateFileW gives for
+            // a path through it, as POSIX gives ENOTDIR for both.
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                throw IoError(ERROR_PATH_NOT_FOUND);
+            throw IoError(error);
+        }
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 files.push_back(folder / found.cFileName);

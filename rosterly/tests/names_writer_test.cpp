@@ -627,7 +627,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavingStepByStep,
                                     StepCase{"no_drive_letter", Step::kNone,
                                              [](FakeFiles& fake) { fake.noDriveLetters = true; },
                                              "new names", "old names", nullptr},
-                                    StepCase{"no_drive_letter_leads_outside", Step::kNone,
+                                    // A volume without a drive letter: records are found by the volume's
+        // name as well.
+        StepCase{"no_drive_letter_record", Step::kNone,
+                 [](FakeFiles& fake) {
+                     fake.noDriveLetters = true;
+                     recordCutShortAfterItTookEffect(fake, "here");
+                 },
+                 "new names", "old names", nullptr},
+        StepCase{"no_drive_letter_leads_outside", Step::kNone,
                                              [](FakeFiles& fake) {
                                                  fake.noDriveLetters = true;
                                                  fake.leadsOutside = true;
