@@ -458,8 +458,14 @@ void finishRecords(SaveSystem& system, const std::filesystem::path& here, const 
                    const RecordJudge& judge, SaveReport& report)
 {
     for (const auto& found : findRecords(system, here, placed, target, own))
-        if (mayJudge(system, judge, found))
-            finishRecord(system, placed.gameFolder, found, own.empty(), report);
+        if (mayJudge(system, judge, found)) {
+            try {
+                finishRecord(system, placed.gameFolder, found, own.empty(), report);
+            } catch (const IoError& failure) {
+                throw std::runtime_error("the save cut short that " + found.name.filename().string()
+                                         + " records could not be finished: " + failure.what());
+            }
+        }
 }
 
 // The folders where earlier versions made their files: the target's, and

@@ -557,6 +557,9 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
 const std::string kDenied = ioErrorMessage(kAccessDenied);
 const std::string kDiskFull = ioErrorMessage(FakeFiles::kDiskFull);
 const std::string kBackupDenied = "names.bak could not be replaced: " + kDenied;
+const std::string kRecordNotFinished
+    = "the save cut short that names.dat.rosterly-record-Crash2 records could not be finished: "
+    + kBackupDenied;
 const std::string kAcross
     = "names.bak could not be replaced: the file the names were saved to is on another file "
       "system, and a save keeps the names it replaces by renaming them: "
@@ -661,7 +664,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavingStepByStep,
                                              "new names", "old names", nullptr},
                                     // The lock keeps apart the saves of one machine only: another's
                                     // fresh record stays, an old one is finished.
-                                    StepCase{"another_machines_record", Step::kNone,
+                                    StepCase{"record_cannot_be_finished", Step::kBackup,
+                 [](FakeFiles& fake) { recordCutShortAfterItTookEffect(fake, "here"); },
+                 "old names", "old backup", kRecordNotFinished.c_str(), true},
+        StepCase{"another_machines_record", Step::kNone,
                                              [](FakeFiles& fake) {
                                                  recordCutShortAfterItTookEffect(fake, "there");
                                                  fake.later(std::chrono::minutes(59));
