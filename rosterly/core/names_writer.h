@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -90,11 +91,12 @@ public:
     // Makes the folder unless it exists; true when it made it.
     virtual bool makeFolder(const std::filesystem::path& folder) = 0;
     // Makes the names given and taken in the folder survive a power cut
-    // (POSIX fsync of the folder). Windows has no such call for a folder: its
-    // moves are written through as they are made.
+    // (POSIX fsync of the folder). The Windows layer does nothing here: it
+    // relies on MoveFileExW's write-through and on NTFS's own log for
+    // ReplaceFileW, which has no such flag.
     virtual void syncFolder(const std::filesystem::path& folder) = 0;
-    // For a link to nothing, finalPath is where it leads where that can be
-    // told, else empty.
+    // For a link to nothing, finalPath is where the last link of its chain
+    // leads where that can be told, else empty.
     virtual FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) = 0;
     // Takes the folder's save lock, waiting for it up to the time given:
     // busy when another process still holds it, unsupported where the file
@@ -123,14 +125,22 @@ public:
     virtual bool makeWritable(const std::filesystem::path& file) = 0;
     virtual void markReadOnly(const std::filesystem::path& file) = 0;
     // When the file last took a name or bytes, by the file system's own clock
-    // (POSIX's status change time, which a link or rename sets too); nothing
-    // where the system keeps no such time or the file is gone.
+    // (POSIX's status change time, Windows' ChangeTime), which Linux and
+    // Windows also set on a rename or link, though POSIX does not require
+    // it; nothing where the file is gone.
     virtual std::optional<std::chrono::nanoseconds>
     changedAt(const std::filesystem::path& file) noexcept = 0;
     virtual bool exists(const std::filesystem::path& file) noexcept = 0;
     virtual void remove(const std::filesystem::path& file) noexcept = 0;
     // The files in the folder, by path.
     virtual std::vector<std::filesystem::path> list(const std::filesystem::path& folder) = 0;
+    // The name of this machine, which a save's record gives so that a save
+    // on another machine sharing the folder leaves it alone.
+    virtual std::string machineName() = 0;
+    // Whether replace, cut short, can leave the file's name missing.
+    virtual bool replaceMayLeaveNameMissing() = 0;
+    // Whether the error is a rename's across file systems, which none makes.
+    virtual bool acrossFileSystems(int errorNumber) noexcept = 0;
 };
 
 // The system's own file access: POSIX or Win32.
@@ -180,51 +190,82 @@ private:
 // finishes it. A save that fails changes neither file, except to finish an
 // earlier one, and then its failure (FailedAfterFinishing) says so.
 //
-// The steps: the bytes go to a new temporary file beside the file the target
-// leads to, flushed to disk, which then takes its place; the file replaced
-// is kept under a temporary name and becomes the backup (replacing the
-// previous one, read-only or not, its mark put back if that fails); the
-// folders are synced. A save cut short leaves temporary files and, on
-// Windows only (ReplaceFileW moves the file away before it moves the new one
-// in), the file missing; on POSIX the file always holds one of the two.
+// The steps: first a record of the save (SaveRecord) is written beside the
+// target and flushed to disk, naming the files the save will make; then the
+// bytes go to a new file beside the file the target leads to, flushed to
+// disk, which then takes its place; the file replaced is kept under a name
+// of the save's own and becomes the backup (replacing the previous one,
+// read-only or not, its mark put back if that fails); the folders are
+// synced; the record is removed. A failure puts back what the save changed;
+// where that fails too, the message gives both failures and says what each
+// file holds, and the record stays for the next start or save to finish.
 //
 // A missing folder is made (one level) and the folder holding it synced. A
 // link is written through while it leads to a file inside the current
 // directory (the game's folder); a link to nothing or out of that folder is
 // refused, and so are a read-only file, a target that is the backup or a
-// temporary file of a save, and a backup that is a folder (SaveRefused).
+// file of a save, and a backup that is a folder (SaveRefused).
 //
-// Saves in one folder take turns under the folder's lock. Holding it, a
-// save first deals with what saves cut short left, in the target's folder
-// and in the folder of the file it leads to: a new file that never took the
-// file's place is removed; a replaced file kept under a temporary name goes
-// back in the file's place where a cut-short ReplaceFileW left it missing
-// (the newest, see restoreCutShort), becomes the backup where neither file
-// holds its bytes, and is removed where one does. Without locks, only what
-// was last changed far longer ago than a save takes is judged, by the file
-// system's own times, so that no other save at work loses its files.
+// Saves in one folder take turns under the folder's lock (where the system
+// has none, or on Windows where the mutex cannot be had, saves go on
+// without it). A save first finishes, in the order of their steps, the
+// saves whose records it finds beside the target, and touches only the
+// files a record names: a record of this machine's while it holds the lock,
+// any other only once it was written far longer ago than a save takes, by
+// the file system's own times, as the lock may not reach another machine. A
+// record's new file that never took the file's place is removed; its kept
+// file goes back in the file's place where a cut-short ReplaceFileW left
+// that missing, becomes the backup where the file still holds the record's
+// new bytes, and is removed otherwise (a later save or the player has
+// replaced the file since). Files of earlier versions, which kept no
+// record, are judged as before only where no harm can come of it: a kept
+// file byte for byte the file or the backup is removed, and the pair a
+// cut-short ReplaceFileW left puts the file back (see restoreCutShort).
 // System failures throw IoError with the system's error number.
 SaveReport replaceFile(const std::filesystem::path& target, std::string_view bytes,
                        const std::filesystem::path& backup, SaveSystem& system = systemFiles());
 
-// At start, before the target is read: where the target is missing as only
-// ReplaceFileW cut short between its two moves leaves it (the replaced file
-// kept under the backup's temporary name, the new file beside it under the
-// target's), puts the replaced file back in the target's place, and gives
-// its name (empty if none). With several kept files, the newest by the file
-// system's times. A target the player deleted is not put back, unless a
-// cut-short save's files stand beside it as just described: those two
-// cannot be told apart, and the names of the save cut short win. Never
-// throws: where it cannot, the next save does it.
+// At start, before the target is read: finishes the saves of this machine
+// whose records stand beside the target, as replaceFile does, and gives the
+// name of the kept file it put back in the target's place (empty if none).
+// Where an earlier version's ReplaceFileW was cut short between its two
+// moves (the target missing, the replaced file kept under the backup's
+// temporary name and the new file beside it under the target's), on a
+// system whose replace can leave that, it puts the newest such kept file
+// back. Never throws: where it cannot, the next save does it.
 std::filesystem::path restoreCutShort(const std::filesystem::path& target,
                                       const std::filesystem::path& backup,
                                       SaveSystem& system = systemFiles());
 
-// The names of this program's temporary files for the target: the target's
-// name, ".rosterly-" and six letters or digits.
+// What a save records before its first step, its paths relative to the
+// game's folder: the file it replaces (or makes), the backup, the new file
+// and the kept file it will make, and the length and hash of the new bytes.
+struct SaveRecord {
+    std::string machine;
+    std::filesystem::path file;
+    std::filesystem::path backup;
+    std::filesystem::path fresh;
+    std::filesystem::path kept;
+    std::uint64_t length = 0;
+    std::uint64_t hash = 0;
+    bool mayLeaveNameMissing = false; // the replace was ReplaceFileW's
+};
+std::string formatRecord(const SaveRecord& record);
+// Nothing unless the text is a whole record with paths inside the folder.
+std::optional<SaveRecord> parseRecord(std::string_view text);
+std::uint64_t hashOf(std::string_view bytes);
+
+// The names a save gives its own files, beside the target: the target's
+// name, ".rosterly-", what the file is ("record", "new", "old") and six
+// letters or digits.
+std::filesystem::path saveFileName(const std::filesystem::path& target, std::string_view kind);
+bool isSaveFileFor(const std::filesystem::path& target, std::string_view kind,
+                   const std::filesystem::path& candidate);
+// Where a replace that must copy the file it keeps makes the copy until it
+// is whole.
+std::filesystem::path partialCopyOf(const std::filesystem::path& kept);
+// The names of earlier versions' temporary files for the target: the
+// target's name, ".rosterly-" and six letters or digits.
 bool isTemporaryFor(const std::filesystem::path& target, const std::filesystem::path& candidate);
-std::filesystem::path temporaryName(const std::filesystem::path& target);
-// Another temporary name of the same file as the temporary name given.
-std::filesystem::path anotherTemporaryName(const std::filesystem::path& temporary);
 
 } // namespace rosterly

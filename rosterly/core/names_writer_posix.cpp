@@ -28,22 +28,31 @@ std::filesystem::path realPath(const std::filesystem::path& path)
     return result;
 }
 
-// Where a link to nothing leads: its folder with links followed and the
-// name it gives; empty where that folder does not exist either.
+// Where a link to nothing leads, every link of a chain followed: the last
+// one's folder with links followed and the name it gives; empty where that
+// folder does not exist either, or the chain does not end.
 std::filesystem::path whereItLeads(const std::filesystem::path& link)
 {
-    std::array<char, PATH_MAX> to{};
-    const ssize_t length = ::readlink(link.c_str(), to.data(), to.size() - 1);
-    if (length <= 0)
-        return {};
-    const std::filesystem::path leads(std::string(to.data(), static_cast<std::size_t>(length)));
-    const auto path = leads.is_absolute() ? leads : link.parent_path() / leads;
-    try {
-        const auto folder = path.parent_path();
-        return realPath(folder.empty() ? "." : folder) / path.filename();
-    } catch (const IoError&) {
-        return {};
+    constexpr int kMostHops = 40; // as the system's own limit (ELOOP)
+    std::filesystem::path path = link;
+    for (int hop = 0; hop < kMostHops; ++hop) {
+        std::array<char, PATH_MAX> to{};
+        const ssize_t length = ::readlink(path.c_str(), to.data(), to.size() - 1);
+        if (length <= 0)
+            return {};
+        const std::filesystem::path leads(std::string(to.data(), static_cast<std::size_t>(length)));
+        path = leads.is_absolute() ? leads : path.parent_path() / leads;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            continue;
+        try {
+            const auto folder = path.parent_path();
+            return realPath(folder.empty() ? "." : folder) / path.filename();
+        } catch (const IoError&) {
+            return {};
+        }
     }
+    return {};
 }
 
 // Writes every byte, however many calls the system takes for them.
@@ -233,7 +242,7 @@ public:
             if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP
                 && errno != ENOSYS)
                 throw IoError(errno);
-            copy(file, kept, replacement);
+            copy(file, kept);
         }
         rename(replacement, file);
     }
@@ -267,6 +276,18 @@ public:
 
     void remove(const std::filesystem::path& file) noexcept override { ::unlink(file.c_str()); }
 
+    std::string machineName() override
+    {
+        std::array<char, 256> name{};
+        if (::gethostname(name.data(), name.size() - 1) != 0)
+            return {};
+        return name.data();
+    }
+
+    bool replaceMayLeaveNameMissing() override { return false; }
+
+    bool acrossFileSystems(int errorNumber) noexcept override { return errorNumber == EXDEV; }
+
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
         std::error_code error;
@@ -280,22 +301,16 @@ public:
     }
 
 private:
-    // The copy is made under another temporary name of the new file's,
-    // which a later save removes as one that never took the file's place,
-    // and renamed to the name kept only once whole, so that a crash never
-    // leaves a part of it under a name that a save would take for the file's
-    // bytes.
-    void copy(const std::filesystem::path& from, const std::filesystem::path& to,
-              const std::filesystem::path& replacement)
+    // The copy is made under a name of its own beside the name kept, which
+    // the save's record implies, and renamed to the name kept only once
+    // whole, so that a crash never leaves a part of it under a name that a
+    // save would take for the file's bytes.
+    void copy(const std::filesystem::path& from, const std::filesystem::path& to)
     {
-        std::unique_ptr<OpenFile> copy;
-        std::filesystem::path partial;
-        for (int attempt = 0; !copy; ++attempt) {
-            if (attempt == 100)
-                throw IoError(EEXIST);
-            partial = anotherTemporaryName(replacement);
-            copy = createNew(partial);
-        }
+        const std::filesystem::path partial = partialCopyOf(to);
+        std::unique_ptr<OpenFile> copy = createNew(partial);
+        if (!copy)
+            throw IoError(EEXIST);
         try {
             copy->write(read(from));
             copy->takeAccessOf(from);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,8 +193,9 @@ public:
         return false;
     }
 
-    // Windows flushes no folder: MoveFileExW writes its move through before
-    // it returns, and a folder made is recorded by the volume's own log.
+    // Nothing is flushed here: MoveFileExW is asked to write its move through
+    // before it returns; ReplaceFileW and a folder made rely on NTFS's own
+    // log, which a power cut may still cut short.
     void syncFolder(const std::filesystem::path& /*folder*/) override {}
 
     FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
@@ -211,7 +213,16 @@ public:
                 ::FindClose(search);
                 facts.kind = FileFacts::Kind::kLinkToNothing;
                 // Its folder with links followed, where that folder exists.
-                const auto leads = linkTarget(file);
+                // Every link of a chain followed, as far as the system has a
+                // file for it.
+                auto leads = linkTarget(file);
+                for (int hop = 0; hop < 40 && !leads.empty(); ++hop) {
+                    const DWORD attributes = ::GetFileAttributesW(leads.c_str());
+                    if (attributes == INVALID_FILE_ATTRIBUTES
+                        || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                        break;
+                    leads = linkTarget(leads);
+                }
                 try {
                     if (!leads.empty())
                         facts.finalPath
@@ -250,7 +261,18 @@ public:
         const std::wstring name = L"Local\\rosterly-save-"
             + std::to_wstring(info.dwVolumeSerialNumber) + L"-"
             + std::to_wstring(info.nFileIndexHigh) + L"-" + std::to_wstring(info.nFileIndexLow);
-        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        // With no DACL anyone may open it: a copy run as administrator and
+        // one run as the player share it. Its integrity label still keeps a
+        // copy of lower integrity from the full access CreateMutexW asks
+        // for, so that one opens it for waiting and releasing only, which
+        // the label allows.
+        SECURITY_DESCRIPTOR anyone{};
+        anyone.Revision = SECURITY_DESCRIPTOR_REVISION;
+        anyone.Control = SE_DACL_PRESENT;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &anyone, FALSE};
+        HANDLE mutex = ::CreateMutexW(&attributes, FALSE, name.c_str());
+        if (!mutex && ::GetLastError() == ERROR_ACCESS_DENIED)
+            mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
         if (!mutex)
             return {FolderLock::State::kUnsupported, nullptr};
         switch (::WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()))) {
@@ -332,14 +354,20 @@ public:
             throw IoError(lastError());
     }
 
-    // The times Windows XP reads are of the file's bytes, not its names: a
-    // file ReplaceFileW kept would look as old as its bytes, and be judged
-    // while a save was still at work. None is given: only where the folder's
-    // mutex cannot be made does that leave leftovers for good.
+    // FILE_BASIC_INFO's ChangeTime is set when the file takes a name or
+    // bytes, as POSIX's status change time; the link itself is asked, not
+    // where it leads.
     std::optional<std::chrono::nanoseconds>
-    changedAt(const std::filesystem::path& /*file*/) noexcept override
+    changedAt(const std::filesystem::path& file) noexcept override
     {
-        return std::nullopt;
+        const Handle handle(
+            ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_BASIC_INFO info{};
+        if (!handle.valid()
+            || !::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &info, sizeof info))
+            return std::nullopt;
+        return std::chrono::nanoseconds(info.ChangeTime.QuadPart * 100);
     }
 
     bool exists(const std::filesystem::path& file) noexcept override
@@ -357,14 +385,39 @@ public:
         std::vector<std::filesystem::path> files;
         WIN32_FIND_DATAW found{};
         HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return files;
+        if (search == INVALID_HANDLE_VALUE) {
+            const int error = lastError();
+            // A file in the folder's place: the number CreateFileW gives for
+            // a path through it, as POSIX gives ENOTDIR for both.
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                throw IoError(ERROR_PATH_NOT_FOUND);
+            throw IoError(error);
+        }
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 files.push_back(folder / found.cFileName);
         } while (::FindNextFileW(search, &found));
+        const int error = lastError();
         ::FindClose(search);
+        if (error != ERROR_NO_MORE_FILES)
+            throw IoError(error);
         return files;
+    }
+
+    // The name Windows gives the computer; the environment holds it for
+    // every process, without an import of its own.
+    std::string machineName() override
+    {
+        const char* name = std::getenv("COMPUTERNAME");
+        return name ? name : "";
+    }
+
+    bool replaceMayLeaveNameMissing() override { return true; }
+
+    bool acrossFileSystems(int errorNumber) noexcept override
+    {
+        return errorNumber == ERROR_NOT_SAME_DEVICE;
     }
 };
 

@@ -9,8 +9,8 @@
 # and the save after the crash must leave no temporary file, in dat or
 # beside the file names.dat leads to. Prints the table: the call it died
 # before, what the next start shows, and what the next save leaves, with
-# links and without (the old file then copied), with names.dat a file and a
-# link into another folder of the game.
+# links and without (the old file then copied), with names.dat a file, a
+# link into another folder of the game, and a chain of two links there.
 # Then two crashes in a row at every pair of calls; two copies saving at the
 # same moment; and what a player's system may do: no locks (flock fails
 # with ENOLCK), no links (link fails with ENOSYS), a failing disk (a
@@ -29,7 +29,7 @@ died_status=86 # what the preloaded library exits with
 enolck=37
 enosys=38
 eio=5
-linked=0 # names.dat a link to saves/current.dat
+linked=0 # 1: names.dat a link to saves/current.dat; 2: through profiles/me
 
 fail() {
   echo "FAIL: $*" >&2
@@ -43,10 +43,16 @@ fresh_game() {
   mkdir "$game"
   cp "$sample/brackwater.dat" "$game/"
   (cd "$game" && "$save" First >/dev/null && "$save" Kept >/dev/null)
-  if [[ $linked -eq 1 ]]; then
+  if [[ $linked -ge 1 ]]; then
     mkdir "$game/saves"
     mv "$game/dat/names.dat" "$game/saves/current.dat"
-    ln -s ../saves/current.dat "$game/dat/names.dat"
+    if [[ $linked -eq 2 ]]; then
+      mkdir "$game/profiles"
+      ln -s ../saves/current.dat "$game/profiles/me"
+      ln -s ../profiles/me "$game/dat/names.dat"
+    else
+      ln -s ../saves/current.dat "$game/dat/names.dat"
+    fi
   fi
 }
 
@@ -78,10 +84,10 @@ files_of() {
 }
 
 # Whether a save finds the names of the word: in names.dat, names.bak or a
-# replaced file kept under a temporary name, in dat or beside the link's file.
+# replaced file a record names (its kept file), in dat or beside the link's file.
 finds() {
   local file
-  for file in "$game"/dat/names.dat "$game"/dat/names.bak "$game"/{dat,saves}/names.bak.rosterly-*; do
+  for file in "$game"/dat/names.dat "$game"/dat/names.bak "$game"/{dat,saves}/*.rosterly-old-*; do
     [[ -e $file ]] && grep -q "$1 a" "$file" && return 0
   done
   return 1
@@ -135,6 +141,9 @@ echo "names.dat a link to saves/current.dat, with links:"
 crash_table
 echo "names.dat a link to saves/current.dat, without links:"
 crash_table ROSTERLY_LINK_ERRNO=$enosys
+linked=2
+echo "names.dat a chain of links, through profiles/me to saves/current.dat:"
+crash_table
 linked=0
 
 # How many counted calls a save of the word makes in the game folder given,

@@ -1,4 +1,5 @@
 #include "names_editor.h"
+#include "names_writer.h"
 
 #include "io_error.h"
 #include "test_support.h"
@@ -22,6 +23,18 @@ using testing::ScratchDirectory;
 using testing::starred;
 using testing::Unprivileged;
 using testing::writeFile;
+
+// The record of a save whose ReplaceFileW was cut short between its two
+// moves: names.dat moved to the kept name, the new file never moved in.
+void writeRecordOfACutShortReplace()
+{
+    writeFile("dat/names.dat.rosterly-new-Ab12Cd", "never took its place");
+    writeFile(
+        "dat/names.dat.rosterly-record-Ab12Cd",
+        formatRecord({systemFiles().machineName(), "dat/names.dat", "dat/names.bak",
+                      "dat/names.dat.rosterly-new-Ab12Cd", "dat/names.dat.rosterly-old-Ab12Cd", 20,
+                      hashOf("never took its place"), true}));
+}
 
 const std::vector<std::string> kNames = {"Edmund Farrow",    "Lady Wren",   "Quill", "Rosalind",
                                          "Hettie",           "Obi Harrow",  "Maren", "Anselm",
@@ -294,19 +307,19 @@ std::vector<EditCase> editCases()
              lines[4] = "*Hettie \x93Lark\x94 \x80";
              EXPECT_EQ(readFile("dat/names.dat"), crlfFile("Heading \xe9", lines));
          }},
-        // ReplaceFileW cut short left the names last saved only under a
-        // temporary name.
+        // ReplaceFileW cut short left the names last saved only under the
+        // kept name its record gives.
         {"names_a_crash_left_put_back",
          [] {
              std::filesystem::create_directory("dat");
              std::filesystem::permissions("dat", std::filesystem::perms::all);
-             writeFile("dat/names.bak.rosterly-Ab12Cd", "names saved last");
-             writeFile("dat/names.dat.rosterly-Ef34Gh", "never took its place");
+             writeFile("dat/names.dat.rosterly-old-Ab12Cd", "names saved last");
+             writeRecordOfACutShortReplace();
          },
          [](BoxNames&) {}, false, Notice::Kind::kInformation,
          u"The names were saved to " + saved + u". A save cut short had left " + saved
              + u" missing; the names it held were found in "
-             + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+             + shownPath("dat/names.dat.rosterly-old-Ab12Cd") + u" and are now in "
              + shownPath("dat/names.bak") + u".",
          [] {
              EXPECT_EQ(readFile("dat/names.bak"), "names saved last");
@@ -426,8 +439,8 @@ TEST(StartingAfterACrash, ShowsTheNamesLastSavedAndTheSaveSaysWhereTheyWere)
     auto lastSaved = kNames;
     lastSaved[0] = "Saved Last";
     const std::string lastSavedFile = crlfFile("Heading \xe9", starred(lastSaved));
-    writeFile("dat/names.bak.rosterly-Ab12Cd", lastSavedFile);
-    writeFile("dat/names.dat.rosterly-Ef34Gh", "never took its place");
+    writeFile("dat/names.dat.rosterly-old-Ab12Cd", lastSavedFile);
+    writeRecordOfACutShortReplace();
 
     NamesEditor editor;
     const Loaded loaded = editor.load();
@@ -440,7 +453,7 @@ TEST(StartingAfterACrash, ShowsTheNamesLastSavedAndTheSaveSaysWhereTheyWere)
     EXPECT_EQ(saved.text,
               u"The names were saved to " + file + u". A save cut short had left " + file
                   + u" missing; the names it held were found in "
-                  + shownPath("dat/names.bak.rosterly-Ab12Cd") + u" and are now in "
+                  + shownPath("dat/names.dat.rosterly-old-Ab12Cd") + u" and are now in "
                   + shownPath("dat/names.bak") + u".");
     EXPECT_EQ(readFile("dat/names.bak"), lastSavedFile);
     EXPECT_EQ(readFile("dat/names.dat"), lastSavedFile);

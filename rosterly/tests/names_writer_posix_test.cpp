@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 // Saving on POSIX systems: modes, symbolic links, locks and a full disk.
@@ -146,29 +147,42 @@ TEST_F(ReplacingAFile, ThatFailsAtTheLastStepKeepsTheBackup)
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
-// A replaced file a crash left under a temporary name holds names neither
-// file holds: it becomes the backup before the save makes its own.
-TEST_F(ReplacingAFile, DealsWithWhatACrashLeftAndLeavesOtherFiles)
+// A save cut short after its names took names.dat's place: its record
+// names the kept file, which becomes the backup before the save makes its
+// own. Files no record names stay, whatever their names, except an earlier
+// version's kept copy that names.dat or names.bak holds byte for byte.
+TEST_F(ReplacingAFile, FinishesWhatARecordNamesAndLeavesOtherFiles)
 {
     std::filesystem::create_directory("dat");
     writeFile(m_target, "old names");
+    writeFile(m_backup, "older names");
+    writeFile("dat/names.dat.rosterly-old-Ab12Cd", "names before");
+    writeFile("dat/names.dat.rosterly-record-Ab12Cd",
+              formatRecord({systemFiles().machineName(), "dat/names.dat", "dat/names.bak",
+                            "dat/names.dat.rosterly-new-Ab12Cd",
+                            "dat/names.dat.rosterly-old-Ab12Cd", 9, hashOf("old names"), false}));
     writeFile("dat/names.dat.rosterly-Ab12Cd", "never saved");
     writeFile("dat/names.bak.rosterly-Ef34Gh", "old names");
-    writeFile("dat/names.bak.rosterly-Ij56Kl", "names a crash left");
+    writeFile("dat/names.dat.rosterly-backup", "the player's own");
+    writeFile("dat/names.bak.rosterly-before", "the player's own");
     writeFile("dat/names.dat.backup", "the player's own");
-    writeFile(m_backup, "names a crash left");
+    std::filesystem::create_directory("dat/names.bak.rosterly-photos");
 
     replaceFile(m_target, "new", m_backup);
 
     EXPECT_EQ(readFile(m_target), "new");
     EXPECT_EQ(readFile(m_backup), "old names");
-    EXPECT_EQ(listDirectory("dat"),
-              (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup"}));
+    EXPECT_EQ(
+        listDirectory("dat"),
+        (std::vector<std::string>{"names.bak", "names.bak.rosterly-before",
+                                  "names.bak.rosterly-photos", "names.dat", "names.dat.backup",
+                                  "names.dat.rosterly-Ab12Cd", "names.dat.rosterly-backup"}));
 }
 
-// names.dat leading into another folder of the game: what saves cut short
-// left beside the file it leads to is dealt with there, as in dat.
-TEST_F(ReplacingAFile, DealsWithWhatACrashLeftBesideTheFileALinkLeadsTo)
+// names.dat leading into another folder of the game: an earlier version's
+// files beside the file it leads to are judged as in dat, and the save's
+// own files are made and removed there.
+TEST_F(ReplacingAFile, LeavesWhatNoRecordNamesBesideTheFileALinkLeadsTo)
 {
     std::filesystem::create_directories("saves");
     std::filesystem::create_directory("dat");
@@ -176,51 +190,193 @@ TEST_F(ReplacingAFile, DealsWithWhatACrashLeftBesideTheFileALinkLeadsTo)
     std::filesystem::create_symlink("../saves/names.dat", m_target);
     writeFile("saves/names.dat.rosterly-Ab12Cd", "never saved");
     writeFile("saves/names.bak.rosterly-Ef34Gh", "names a crash left");
-    writeFile("saves/names.dat.backup", "the player's own");
+    writeFile("saves/names.bak.rosterly-Ij56Kl", "old names");
 
     replaceFile(m_target, "new", m_backup);
 
     EXPECT_EQ(readFile("saves/names.dat"), "new");
     EXPECT_EQ(readFile(m_backup), "old names");
-    EXPECT_EQ(listDirectory("saves"), (std::vector<std::string>{"names.dat", "names.dat.backup"}));
+    EXPECT_EQ(listDirectory("saves"),
+              (std::vector<std::string>{"names.bak.rosterly-Ef34Gh", "names.dat",
+                                        "names.dat.rosterly-Ab12Cd"}));
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 
-// A replace cut short between its two moves (as ReplaceFileW may be) beside
-// the file a link leads to leaves the link leading to nothing: the start,
-// or else the save, puts the replaced file back there, and the link stays.
-class LinkLeadingToACutShortReplace : public ReplacingAFile,
-                                      public ::testing::WithParamInterface<bool> {};
+// A replace cut short between its two moves beside the file a link leads
+// to leaves the link leading to nothing. Where the record says the replace
+// was ReplaceFileW's, the start, or else the save, puts the kept file back
+// there and the link stays; where it was POSIX's, which never leaves the
+// name missing, the player deleted the file, and it stays deleted.
+struct CutShortCase {
+    const char* label;
+    bool atStart;
+    bool moves; // the record's replace was ReplaceFileW's
+};
 
-TEST_P(LinkLeadingToACutShortReplace, IsMendedWhereItLeads)
+class LinkLeadingToACutShortReplace : public ReplacingAFile,
+                                      public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(LinkLeadingToACutShortReplace, IsMendedWhereItLeadsOnlyWhereTheReplaceCouldLeaveThat)
 {
-    const bool atStart = GetParam();
+    const auto& c = GetParam();
     std::filesystem::create_directories("saves");
     std::filesystem::create_directory("dat");
     std::filesystem::create_symlink("../saves/names.dat", m_target);
     writeFile(m_backup, "older names");
-    writeFile("saves/names.bak.rosterly-Ab12Cd", "saved last");
-    writeFile("saves/names.dat.rosterly-Ef34Gh", "never moved in");
+    writeFile("saves/names.dat.rosterly-old-Ab12Cd", "saved last");
+    writeFile("saves/names.dat.rosterly-new-Ab12Cd", "never moved in");
+    writeFile(
+        "dat/names.dat.rosterly-record-Ab12Cd",
+        formatRecord({systemFiles().machineName(), "saves/names.dat", "dat/names.bak",
+                      "saves/names.dat.rosterly-new-Ab12Cd", "saves/names.dat.rosterly-old-Ab12Cd",
+                      14, hashOf("never moved in"), c.moves}));
 
     std::filesystem::path restored;
-    if (atStart) {
+    if (c.atStart) {
         restored = restoreCutShort(m_target, m_backup);
-        EXPECT_EQ(readFile("saves/names.dat"), "saved last");
+        EXPECT_EQ(std::filesystem::exists("saves/names.dat"), c.moves);
     }
-    const SaveReport report = replaceFile(m_target, "new names", m_backup);
-    if (!atStart)
-        restored = report.restoredFrom;
+    std::string refused;
+    try {
+        const SaveReport report = replaceFile(m_target, "new names", m_backup);
+        if (!c.atStart)
+            restored = report.restoredFrom;
+    } catch (const SaveRefused& failure) {
+        refused = failure.what();
+    }
 
-    EXPECT_EQ(restored.filename(), "names.bak.rosterly-Ab12Cd");
     EXPECT_TRUE(std::filesystem::is_symlink(m_target));
-    EXPECT_EQ(readFile("saves/names.dat"), "new names");
-    EXPECT_EQ(readFile(m_backup), "saved last");
-    EXPECT_EQ(listDirectory("saves"), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(listDirectory("saves"),
+              c.moves ? std::vector<std::string>{"names.dat"} : std::vector<std::string>{});
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
+    if (c.moves) {
+        EXPECT_EQ(restored.filename(), "names.dat.rosterly-old-Ab12Cd");
+        EXPECT_EQ(readFile("saves/names.dat"), "new names");
+        EXPECT_EQ(readFile(m_backup), "saved last");
+    } else {
+        EXPECT_TRUE(restored.empty());
+        EXPECT_EQ(refused, "it is a link to a file that does not exist");
+        EXPECT_EQ(readFile(m_backup), "older names");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(When, LinkLeadingToACutShortReplace, ::testing::Values(true, false),
-                         [](const auto& test) { return test.param ? "at_start" : "by_the_save"; });
+INSTANTIATE_TEST_SUITE_P(Cases, LinkLeadingToACutShortReplace,
+                         ::testing::Values(CutShortCase{"moves_at_start", true, true},
+                                           CutShortCase{"moves_by_the_save", false, true},
+                                           CutShortCase{"links_at_start", true, false},
+                                           CutShortCase{"links_by_the_save", false, false}),
+                         rosterly::testing::ByLabel());
+
+// Chains of links, followed to their end: each a player's layout, what the
+// save says, where the names end up, and which links stay links.
+struct ChainCase {
+    const char* label;
+    void (*prepare)();
+    const char* message; // "" when it saves
+    std::vector<std::pair<const char*, const char*>> holds; // file, bytes afterwards
+    std::vector<const char*> links; // still links afterwards
+};
+
+class FollowingAChain : public ReplacingAFile, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(FollowingAChain, SavesWhereItEndsOrRefusesAndChangesNothing)
+{
+    std::filesystem::create_directories("saves");
+    std::filesystem::create_directories("profiles");
+    std::filesystem::create_directory("dat");
+    GetParam().prepare();
+
+    std::string message;
+    try {
+        replaceFile(m_target, "new names", m_backup);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+
+    EXPECT_EQ(message, GetParam().message);
+    for (const auto& [file, bytes] : GetParam().holds)
+        EXPECT_EQ(readFile(file), bytes) << file;
+    for (const auto* link : GetParam().links)
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    for (const auto* folder : {"dat", "saves", "profiles"})
+        for (const auto& name : listDirectory(folder)) {
+            const auto path = std::string(folder) + "/" + name;
+            const bool players = std::any_of(GetParam().links.begin(), GetParam().links.end(),
+                                             [&](const char* link) { return path == link; });
+            EXPECT_TRUE(players || name.find(".rosterly-") == std::string::npos) << path;
+        }
+}
+
+// What a ReplaceFileW cut short beside saves/current.dat leaves, with its
+// record.
+void cutShortBesideCurrent()
+{
+    writeFile("saves/current.dat.rosterly-old-Ab12Cd", "saved last");
+    writeFile("saves/current.dat.rosterly-new-Ab12Cd", "never moved in");
+    writeFile("dat/names.dat.rosterly-record-Ab12Cd",
+              formatRecord({systemFiles().machineName(), "saves/current.dat", "dat/names.bak",
+                            "saves/current.dat.rosterly-new-Ab12Cd",
+                            "saves/current.dat.rosterly-old-Ab12Cd", 14, hashOf("never moved in"),
+                            true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowingAChain,
+    ::testing::Values(
+        // names.dat and names.bak lead to one file: the backup's step would
+        // replace the names.bak link and strand the new names.
+        ChainCase{"through_the_backup",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat", "dat/names.bak");
+                      std::filesystem::create_symlink("names.bak", "dat/names.dat");
+                  },
+                  "it leads to names.bak, where a save keeps the names it replaces",
+                  {{"saves/current.dat", "old names"}},
+                  {"dat/names.dat", "dat/names.bak"}},
+        // A player's link named as an earlier version named its files.
+        ChainCase{"through_a_link_named_as_a_save_file",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat",
+                                                      "dat/names.dat.rosterly-slot01");
+                      std::filesystem::create_symlink("names.dat.rosterly-slot01", "dat/names.dat");
+                  },
+                  "",
+                  {{"dat/names.dat", "new names"}, {"dat/names.bak", "old names"}},
+                  {"dat/names.dat", "dat/names.dat.rosterly-slot01"}},
+        ChainCase{"three_hops",
+                  [] {
+                      writeFile("saves/current.dat", "old names");
+                      std::filesystem::create_symlink("../saves/current.dat", "profiles/current");
+                      std::filesystem::create_symlink("current", "profiles/me");
+                      std::filesystem::create_symlink("../profiles/me", "dat/names.dat");
+                  },
+                  "",
+                  {{"saves/current.dat", "new names"}, {"dat/names.bak", "old names"}},
+                  {"dat/names.dat", "profiles/me", "profiles/current"}},
+        // A link to nothing two hops long: the kept file goes back where
+        // the chain ends, not over the player's link on the way.
+        ChainCase{"to_nothing_two_hops",
+                  [] {
+                      std::filesystem::create_symlink("../saves/current.dat", "profiles/current");
+                      std::filesystem::create_symlink("../profiles/current", "dat/names.dat");
+                      writeFile("dat/names.bak", "older names");
+                      cutShortBesideCurrent();
+                  },
+                  "",
+                  {{"saves/current.dat", "new names"}, {"dat/names.bak", "saved last"}},
+                  {"dat/names.dat", "profiles/current"}},
+        ChainCase{"to_nothing_outside",
+                  [] {
+                      std::filesystem::create_symlink("/tmp/rosterly-no-such-file",
+                                                      "profiles/current");
+                      std::filesystem::create_symlink("../profiles/current", "dat/names.dat");
+                  },
+                  "it leads outside the game's folder",
+                  {},
+                  {"dat/names.dat", "profiles/current"}}),
+    rosterly::testing::ByLabel());
 
 // A target that is one of the save's own files would be replaced by the
 // save's own steps: refused, and nothing changes.
@@ -280,12 +436,14 @@ TEST_F(ReplacingAFile, NamesTheBackupWhenItIsAFolder)
 }
 
 // The player deleted names.dat to have the game's own names back; a replaced
-// file an earlier crash kept is not put back in its place for that.
+// file an earlier version's crash kept is not put back in its place for
+// that, and no record names it: it stays.
 TEST_F(ReplacingAFile, PutsBackNothingThePlayerDeleted)
 {
     std::filesystem::create_directory("dat");
     writeFile(m_backup, "older names");
     writeFile("dat/names.bak.rosterly-Ab12Cd", "names a crash kept");
+    writeFile("dat/names.dat.rosterly-Ef34Gh", "never moved in");
 
     EXPECT_EQ(restoreCutShort(m_target, m_backup), std::filesystem::path());
     EXPECT_FALSE(std::filesystem::exists(m_target));
@@ -293,7 +451,24 @@ TEST_F(ReplacingAFile, PutsBackNothingThePlayerDeleted)
     const SaveReport report = replaceFile(m_target, "new names", m_backup);
     EXPECT_TRUE(report.restoredFrom.empty());
     EXPECT_EQ(readFile(m_target), "new names");
-    EXPECT_EQ(readFile(m_backup), "names a crash kept");
+    EXPECT_EQ(readFile(m_backup), "older names");
+    EXPECT_EQ(listDirectory("dat"),
+              (std::vector<std::string>{"names.bak", "names.bak.rosterly-Ab12Cd", "names.dat",
+                                        "names.dat.rosterly-Ef34Gh"}));
+}
+
+// names.bak a second name of names.dat: the rename of the kept file onto it
+// renames nothing, and the kept name goes all the same.
+TEST_F(ReplacingAFile, LeavesNoKeptFileWhereTheBackupIsAHardLinkOfTheFile)
+{
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    std::filesystem::create_hard_link(m_target, m_backup);
+
+    replaceFile(m_target, "new names", m_backup);
+
+    EXPECT_EQ(readFile(m_target), "new names");
+    EXPECT_EQ(readFile(m_backup), "old names");
     EXPECT_EQ(listDirectory("dat"), (std::vector<std::string>{"names.bak", "names.dat"}));
 }
 

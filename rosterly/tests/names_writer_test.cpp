@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacingFails, ::testing::ValuesIn(failingCases
 
 enum class Step {
     kNone,
+    kRecord, // the record's write
     kOpen,
     kCreate,
     kWrite,
@@ -156,8 +157,11 @@ enum class Step {
     kReplace,
     kReplaceHalfWay,
     kBackup,
+    kPutBack, // the rollback's rename of the kept file back to names.dat
     kSync
 };
+
+const std::filesystem::path kDatName = "dat/names.dat";
 
 // The process died: thrown at the step it died before, and at every call
 // after, so that no step of a clean-up runs.
@@ -167,10 +171,28 @@ struct Died {};
 // file system's clock, which stamps each file as it takes a name or bytes.
 struct Disk {
     std::map<std::string, std::string> files;
+    // Symbolic links, each to the path it gives (relative to its folder or
+    // absolute); only files are linked, not folders.
+    std::map<std::string, std::string> links;
     std::set<std::string> readOnly;
     std::map<std::string, std::chrono::nanoseconds> changed;
     std::chrono::nanoseconds now{};
     bool locked = false;
+
+    // Where the path leads, every link of a chain followed, and whether a
+    // link was.
+    std::pair<std::string, bool> resolve(std::string path) const
+    {
+        bool followed = false;
+        for (int hop = 0; hop < 40 && links.contains(path); ++hop) {
+            const std::filesystem::path to = links.at(path);
+            path = (to.is_absolute() ? to : std::filesystem::path(path).parent_path() / to)
+                       .lexically_normal()
+                       .generic_string();
+            followed = true;
+        }
+        return {path, followed};
+    }
 
     void stamp(const std::string& file)
     {
@@ -184,6 +206,8 @@ class FakeFiles : public SaveSystem {
 
 public:
     explicit FakeFiles(Step failing = Step::kNone) : FakeFiles(m_ownDisk, failing) {}
+    // A second step that fails as well: a rollback's.
+    Step alsoFailing = Step::kNone;
     FakeFiles(Disk& disk, Step failing = Step::kNone)
         : files(disk.files), m_disk(disk), m_failing(failing)
     {}
@@ -229,12 +253,15 @@ public:
         fail(Step::kOpen);
         name(naming);
         FileFacts facts;
+        const auto [final, followed] = m_disk.resolve(key(file));
         facts.finalPath = leadsOutside ? std::filesystem::current_path() / "elsewhere" / "names.dat"
-                                       : std::filesystem::path(key(file));
-        if (linkToNothing)
+                                       : std::filesystem::path(final);
+        if (linkToNothing && key(file) == key("dat/names.dat"))
             facts.kind = FileFacts::Kind::kLinkToNothing;
-        else if (files.contains(key(file)))
+        else if (files.contains(final))
             facts.kind = FileFacts::Kind::kFile;
+        else if (followed)
+            facts.kind = FileFacts::Kind::kLinkToNothing;
         facts.readOnly = readOnly;
         return facts;
     }
@@ -250,8 +277,9 @@ public:
     }
     std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
     {
-        fail(Step::kCreate);
-        if (noFreeName || files.contains(key(file)))
+        if (!isSaveFileFor(kDatName, "record", file))
+            fail(Step::kCreate);
+        if (noFreeName || files.contains(key(file)) || m_disk.links.contains(key(file)))
             return nullptr;
         step("create " + file.filename().string());
         files[key(file)];
@@ -261,9 +289,10 @@ public:
     std::string read(const std::filesystem::path& file) override
     {
         alive();
-        if (!files.contains(key(file)))
+        const auto final = m_disk.resolve(key(file)).first;
+        if (!files.contains(final))
             throw IoError(kAccessDenied);
-        return files.at(key(file));
+        return files.at(final);
     }
     void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
                  const std::filesystem::path& kept) override
@@ -283,15 +312,26 @@ public:
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         if (key(to) == key("dat/names.bak"))
-            fail(Step::kBackup);
-        if (!files.contains(key(from)))
+            fail(Step::kBackup, backupError);
+        if (key(to) == key(kDatName) && isSaveFileFor(kDatName, "old", from))
+            fail(Step::kPutBack, kDiskError);
+        const bool link = m_disk.links.contains(key(from));
+        if (!files.contains(key(from)) && !link)
             throw IoError(kAccessDenied);
         if (m_disk.readOnly.contains(key(to)))
             throw IoError(kAccessDenied); // as MoveFileExW refuses
         step("rename " + from.filename().string() + " to " + to.filename().string());
-        files[key(to)] = files.at(key(from));
+        // The name itself moves, a link's as a file's, replacing either.
+        files.erase(key(to));
+        m_disk.links.erase(key(to));
+        if (link) {
+            m_disk.links[key(to)] = m_disk.links.at(key(from));
+            m_disk.links.erase(key(from));
+        } else {
+            files[key(to)] = files.at(key(from));
+            files.erase(key(from));
+        }
         m_disk.stamp(key(to));
-        files.erase(key(from));
     }
     bool makeWritable(const std::filesystem::path& file) override
     {
@@ -311,11 +351,11 @@ public:
     }
     bool exists(const std::filesystem::path& file) noexcept override
     {
-        return files.contains(key(file));
+        return files.contains(key(file)) || m_disk.links.contains(key(file));
     }
     void remove(const std::filesystem::path& file) noexcept override
     {
-        if (m_dead || !files.contains(key(file)))
+        if (m_dead || !exists(file))
             return;
         try {
             step("remove " + file.filename().string());
@@ -323,12 +363,16 @@ public:
             return;
         }
         files.erase(key(file));
+        m_disk.links.erase(key(file));
     }
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
         alive();
         std::vector<std::filesystem::path> found;
         for (const auto& [name, bytes] : files)
+            if (std::filesystem::path(name).parent_path() == key(folder))
+                found.emplace_back(name);
+        for (const auto& [name, to] : m_disk.links)
             if (std::filesystem::path(name).parent_path() == key(folder))
                 found.emplace_back(name);
         return found;
@@ -339,6 +383,15 @@ public:
         alive();
         m_disk.readOnly.insert(key(file));
     }
+    std::string machineName() override { return machine; }
+    bool replaceMayLeaveNameMissing() override { return !replacesAsPosix; }
+    bool acrossFileSystems(int errorNumber) noexcept override
+    {
+        return errorNumber == kAcrossFileSystems;
+    }
+    int backupError = kAccessDenied;
+    static constexpr int kAcrossFileSystems = 18;
+    std::string machine = "here";
     // Runs before the step of that number, as a second process would.
     void between(int step, std::function<void()> action)
     {
@@ -367,7 +420,7 @@ private:
         File(FakeFiles& fake, std::string name) : m_fake(fake), m_name(std::move(name)) {}
         void write(std::string_view bytes) override
         {
-            if (m_fake.m_failing == Step::kWrite) {
+            if (m_fake.m_failing == (isRecord() ? Step::kRecord : Step::kWrite)) {
                 // the disk filled up half-way
                 m_fake.files[m_name] += bytes.substr(0, bytes.size() / 2);
                 throw IoError(kDiskFull);
@@ -378,12 +431,14 @@ private:
         }
         void flush() override
         {
-            m_fake.fail(Step::kFlush);
+            if (!isRecord())
+                m_fake.fail(Step::kFlush);
             m_fake.step("flush");
         }
         void takeAccessOf(const std::filesystem::path& /*file*/) override { m_fake.alive(); }
 
     private:
+        bool isRecord() const { return isSaveFileFor(kDatName, "record", m_name); }
         FakeFiles& m_fake;
         std::string m_name;
     };
@@ -421,7 +476,7 @@ private:
     void fail(Step step, int error = kAccessDenied) const
     {
         alive();
-        if (m_failing == step)
+        if (step != Step::kNone && (m_failing == step || alsoFailing == step))
             throw IoError(error);
     }
     void name(VolumeNaming naming)
@@ -447,8 +502,23 @@ struct StepCase {
     const char* names; // dat/names.dat afterwards
     const char* backup; // dat/names.bak afterwards, nullptr where there is none
     const char* message; // nullptr when the save succeeds
-    bool leftoverStays = false; // a crash's temporary file
+    bool recordStays = false; // and the file it names
 };
+
+const std::string kRecordCutShort = "dat/names.dat.rosterly-record-Crash2";
+const std::string kKeptCutShort = "dat/names.dat.rosterly-old-Crash2";
+
+// A save of "old names" cut short after they took names.dat's place, its
+// kept file not yet the backup.
+void recordCutShortAfterItTookEffect(FakeFiles& fake, const char* machine)
+{
+    fake.files[FakeFiles::key(kKeptCutShort)] = "older names";
+    fake.touch(kKeptCutShort);
+    fake.files[FakeFiles::key(kRecordCutShort)] = formatRecord(
+        {machine, "dat/names.dat", "dat/names.bak", "dat/names.dat.rosterly-new-Crash2",
+         kKeptCutShort, 9, hashOf("old names"), false});
+    fake.touch(kRecordCutShort);
+}
 
 class SavingStepByStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -457,6 +527,8 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
     FakeFiles fake(GetParam().failing);
     fake.files[FakeFiles::key("dat/names.dat")] = "old names";
     fake.files[FakeFiles::key("dat/names.bak")] = "old backup";
+    // Named as an earlier version named its new files, but no record names
+    // it: it may be the player's, and stays.
     fake.files[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
     if (GetParam().prepare)
         GetParam().prepare(fake);
@@ -474,91 +546,147 @@ TEST_P(SavingStepByStep, LeavesTheFileAndTheBackupAsTheyWereUnlessItSucceeds)
         expected[FakeFiles::key("dat/names.dat")] = GetParam().names;
     if (GetParam().backup)
         expected[FakeFiles::key("dat/names.bak")] = GetParam().backup;
-    if (GetParam().leftoverStays) // refused before leftovers are looked for
-        expected[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
+    expected[FakeFiles::key("dat/names.dat.rosterly-Crash1")] = "left by a crash";
+    if (GetParam().recordStays) {
+        expected[FakeFiles::key(kRecordCutShort)] = fake.files[FakeFiles::key(kRecordCutShort)];
+        expected[FakeFiles::key(kKeptCutShort)] = "older names";
+    }
     EXPECT_EQ(fake.files, expected);
 }
 
 const std::string kDenied = ioErrorMessage(kAccessDenied);
 const std::string kDiskFull = ioErrorMessage(FakeFiles::kDiskFull);
 const std::string kBackupDenied = "names.bak could not be replaced: " + kDenied;
+const std::string kRecordNotFinished
+    = "the save cut short that names.dat.rosterly-record-Crash2 records could not be finished: "
+    + kBackupDenied;
+const std::string kAcross
+    = "names.bak could not be replaced: the file the names were saved to is on another file "
+      "system, and a save keeps the names it replaces by renaming them: "
+    + ioErrorMessage(FakeFiles::kAcrossFileSystems);
 const std::string kNotConfirmed = "the system did not confirm that they reached the disk: "
     + ioErrorMessage(FakeFiles::kDiskError);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavingStepByStep,
-    ::testing::Values(
-        StepCase{"succeeds", Step::kNone, nullptr, "new names", "old names", nullptr},
-        StepCase{"first_save", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.files.erase(FakeFiles::key("dat/names.dat"));
-                     fake.files.erase(FakeFiles::key("dat/names.bak"));
-                 },
-                 "new names", nullptr, nullptr},
-        StepCase{"open_fails", Step::kOpen, nullptr, "old names", "old backup", kDenied.c_str(),
-                 true},
-        StepCase{"create_fails", Step::kCreate, nullptr, "old names", "old backup",
-                 kDenied.c_str()},
-        StepCase{"no_free_temporary_name", Step::kNone,
-                 [](FakeFiles& fake) { fake.noFreeName = true; }, "old names", "old backup",
-                 "no free name for a temporary file was found beside it"},
-        StepCase{"write_fails", Step::kWrite, nullptr, "old names", "old backup",
-                 kDiskFull.c_str()},
-        StepCase{"flush_fails", Step::kFlush, nullptr, "old names", "old backup", kDenied.c_str()},
-        StepCase{"replace_fails", Step::kReplace, nullptr, "old names", "old backup",
-                 kDenied.c_str()},
-        StepCase{"replace_fails_half_way", Step::kReplaceHalfWay, nullptr, "old names",
-                 "old backup", kDenied.c_str()},
-        StepCase{"backup_fails", Step::kBackup, nullptr, "old names", "old backup",
-                 kBackupDenied.c_str()},
-        // The names are in place; only their reaching the disk is in doubt.
-        StepCase{"sync_fails", Step::kSync, nullptr, "new names", "old names",
-                 kNotConfirmed.c_str()},
-        // A game folder copied from a disc: the backup is ours to replace.
-        StepCase{"backup_read_only", Step::kNone,
-                 [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); }, "new names",
-                 "old names", nullptr},
-        StepCase{"read_only", Step::kNone, [](FakeFiles& fake) { fake.readOnly = true; },
-                 "old names", "old backup", "it is marked read-only", true},
-        StepCase{"link_to_nothing", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.linkToNothing = true;
-                     fake.files.erase(FakeFiles::key("dat/names.dat"));
-                 },
-                 nullptr, "old backup", "it is a link to a file that does not exist"},
-        StepCase{"leads_outside", Step::kNone, [](FakeFiles& fake) { fake.leadsOutside = true; },
-                 "old names", "old backup", "it leads outside the game's folder", true},
-        StepCase{"no_drive_letter", Step::kNone,
-                 [](FakeFiles& fake) { fake.noDriveLetters = true; }, "new names", "old names",
-                 nullptr},
-        StepCase{"no_drive_letter_leads_outside", Step::kNone,
+INSTANTIATE_TEST_SUITE_P(Cases, SavingStepByStep,
+                         ::testing::
+                             Values(StepCase{"succeeds", Step::kNone, nullptr, "new names",
+                                             "old names", nullptr},
+                                    StepCase{"first_save", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                                 fake.files.erase(FakeFiles::key("dat/names.bak"));
+                                             },
+                                             "new names", nullptr, nullptr},
+                                    StepCase{"open_fails", Step::kOpen, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"create_fails", Step::kCreate, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{
+                                        "no_free_temporary_name", Step::kNone,
+                                        [](FakeFiles& fake) { fake.noFreeName = true; },
+                                        "old names", "old backup",
+                                        "no free name for a temporary file was found beside it"},
+                                    StepCase{"record_write_fails", Step::kRecord, nullptr,
+                                             "old names", "old backup", kDiskFull.c_str()},
+                                    StepCase{"write_fails", Step::kWrite, nullptr, "old names",
+                                             "old backup", kDiskFull.c_str()},
+                                    StepCase{"flush_fails", Step::kFlush, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"replace_fails", Step::kReplace, nullptr, "old names",
+                                             "old backup", kDenied.c_str()},
+                                    StepCase{"replace_fails_half_way", Step::kReplaceHalfWay,
+                                             nullptr, "old names", "old backup", kDenied.c_str()},
+                                    StepCase{"backup_fails", Step::kBackup, nullptr, "old names",
+                                             "old backup", kBackupDenied.c_str()},
+                                    StepCase{"backup_on_another_file_system", Step::kBackup,
+                                             [](FakeFiles& fake) {
+                                                 fake.backupError = FakeFiles::kAcrossFileSystems;
+                                             },
+                                             "old names", "old backup", kAcross.c_str()},
+                                    // The names are in place; only their reaching the disk is in
+                                    // doubt.
+                                    StepCase{"sync_fails", Step::kSync, nullptr, "new names",
+                                             "old names", kNotConfirmed.c_str()},
+                                    // A game folder copied from a disc: the backup is ours to
+                                    // replace.
+                                    StepCase{
+                                        "backup_read_only", Step::kNone,
+                                        [](FakeFiles& fake) { fake.markReadOnly("dat/names.bak"); },
+                                        "new names", "old names", nullptr},
+                                    StepCase{"read_only", Step::kNone,
+                                             [](FakeFiles& fake) { fake.readOnly = true; },
+                                             "old names", "old backup", "it is marked read-only"},
+                                    StepCase{"link_to_nothing", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.linkToNothing = true;
+                                                 fake.files.erase(FakeFiles::key("dat/names.dat"));
+                                             },
+                                             nullptr, "old backup",
+                                             "it is a link to a file that does not exist"},
+                                    StepCase{"leads_outside", Step::kNone,
+                                             [](FakeFiles& fake) { fake.leadsOutside = true; },
+                                             "old names", "old backup",
+                                             "it leads outside the game's folder"},
+                                    StepCase{"no_drive_letter", Step::kNone,
+                                             [](FakeFiles& fake) { fake.noDriveLetters = true; },
+                                             "new names", "old names", nullptr},
+                                    // A volume without a drive letter: records are found by the volume's
+        // name as well.
+        StepCase{"no_drive_letter_record", Step::kNone,
                  [](FakeFiles& fake) {
                      fake.noDriveLetters = true;
-                     fake.leadsOutside = true;
-                 },
-                 "old names", "old backup", "it leads outside the game's folder", true},
-        // Without locks another save may be at work: a leftover goes only
-        // once it is far older than this save's own new file.
-        StepCase{"no_locks", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.locking = FolderLock::State::kUnsupported;
-                     fake.touch("dat/names.dat.rosterly-Crash1");
-                     fake.later(std::chrono::minutes(59));
-                 },
-                 "new names", "old names", nullptr, true},
-        StepCase{"no_locks_old_leftovers", Step::kNone,
-                 [](FakeFiles& fake) {
-                     fake.locking = FolderLock::State::kUnsupported;
-                     fake.touch("dat/names.dat.rosterly-Crash1");
-                     fake.files[FakeFiles::key("dat/names.bak.rosterly-Crash2")] = "older names";
-                     fake.touch("dat/names.bak.rosterly-Crash2");
-                     fake.later(std::chrono::hours(2));
+                     recordCutShortAfterItTookEffect(fake, "here");
                  },
                  "new names", "old names", nullptr},
-        StepCase{"another_save_holds_the_folder", Step::kNone,
-                 [](FakeFiles& fake) { fake.locking = FolderLock::State::kBusy; }, "old names",
-                 "old backup", "another save of the names in its folder has not ended", true}),
-    rosterly::testing::ByLabel());
+        StepCase{"no_drive_letter_leads_outside", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.noDriveLetters = true;
+                                                 fake.leadsOutside = true;
+                                             },
+                                             "old names", "old backup",
+                                             "it leads outside the game's folder"},
+                                    // Without locks another save may be at work: a record (and the
+                                    // files it names) is judged only once it is far older than this
+                                    // save's own.
+                                    StepCase{"no_locks", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.locking = FolderLock::State::kUnsupported;
+                                                 recordCutShortAfterItTookEffect(fake, "here");
+                                                 fake.later(std::chrono::minutes(59));
+                                             },
+                                             "new names", "old names", nullptr, true},
+                                    StepCase{"no_locks_old_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 fake.locking = FolderLock::State::kUnsupported;
+                                                 recordCutShortAfterItTookEffect(fake, "here");
+                                                 fake.later(std::chrono::hours(2));
+                                             },
+                                             "new names", "old names", nullptr},
+                                    // The lock keeps apart the saves of one machine only: another's
+                                    // fresh record stays, an old one is finished.
+                                    StepCase{"record_cannot_be_finished", Step::kBackup,
+                 [](FakeFiles& fake) { recordCutShortAfterItTookEffect(fake, "here"); },
+                 "old names", "old backup", kRecordNotFinished.c_str(), true},
+        StepCase{"another_machines_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 recordCutShortAfterItTookEffect(fake, "there");
+                                                 fake.later(std::chrono::minutes(59));
+                                             },
+                                             "new names", "old names", nullptr, true},
+                                    StepCase{"another_machines_old_record", Step::kNone,
+                                             [](FakeFiles& fake) {
+                                                 recordCutShortAfterItTookEffect(fake, "there");
+                                                 fake.later(std::chrono::hours(2));
+                                             },
+                                             "new names", "old names", nullptr},
+                                    StepCase{
+                                        "another_save_holds_the_folder", Step::kNone,
+                                        [](FakeFiles& fake) {
+                                            fake.locking = FolderLock::State::kBusy;
+                                        },
+                                        "old names", "old backup",
+                                        "another save of the names in its folder has not ended"}),
+                         rosterly::testing::ByLabel());
 
 // Crashes, restarts and saves: "A" was saved last, "Z" is its backup. A save
 // of "B" dies after a number of steps; the program starts again, loads and
@@ -582,8 +710,7 @@ bool keeps(const Disk& disk, const std::string& bytes)
 {
     return std::any_of(disk.files.begin(), disk.files.end(), [&](const auto& file) {
         return file.second == bytes
-            && (file.first == kDat || file.first == kBak
-                || isTemporaryFor("dat/names.bak", file.first));
+            && (file.first == kDat || file.first == kBak || isSaveFileFor(kDat, "old", file.first));
     });
 }
 
@@ -645,17 +772,21 @@ TEST_P(CrashThenSaveAgain, KeepsTheNamesLastSaved)
 INSTANTIATE_TEST_SUITE_P(
     Steps, CrashThenSaveAgain,
     ::testing::Values(
-        CrashCase{"windows_create", false, 0, "create", "A", "A", false},
-        CrashCase{"windows_write", false, 1, "write", "A", "A", false},
-        CrashCase{"windows_flush", false, 2, "flush", "A", "A", false},
-        CrashCase{"windows_move_away", false, 3, "move the file away", "A", "A", false},
-        CrashCase{"windows_move_in", false, 4, "move the new file in", "A", "A", true},
-        CrashCase{"windows_backup", false, 5, "rename", "B", "B", false},
-        CrashCase{"windows_lives", false, 6, "", "B", "B", false},
-        CrashCase{"posix_link", true, 3, "link the file as the name kept", "A", "A", false},
-        CrashCase{"posix_move_in", true, 4, "move the new file in", "A", "A", false},
-        CrashCase{"posix_backup", true, 5, "rename", "B", "B", false},
-        CrashCase{"posix_lives", true, 6, "", "B", "B", false}),
+        CrashCase{"windows_record", false, 0, "create names.dat.rosterly-record", "A", "A", false},
+        CrashCase{"windows_record_write", false, 1, "write", "A", "A", false},
+        CrashCase{"windows_create", false, 3, "create names.dat.rosterly-new", "A", "A", false},
+        CrashCase{"windows_write", false, 4, "write", "A", "A", false},
+        CrashCase{"windows_flush", false, 5, "flush", "A", "A", false},
+        CrashCase{"windows_move_away", false, 6, "move the file away", "A", "A", false},
+        CrashCase{"windows_move_in", false, 7, "move the new file in", "A", "A", true},
+        CrashCase{"windows_backup", false, 8, "rename", "B", "B", false},
+        CrashCase{"windows_record_removal", false, 9, "remove names.dat.rosterly-record", "B", "B",
+                  false},
+        CrashCase{"windows_lives", false, 10, "", "B", "B", false},
+        CrashCase{"posix_link", true, 6, "link the file as the name kept", "A", "A", false},
+        CrashCase{"posix_move_in", true, 7, "move the new file in", "A", "A", false},
+        CrashCase{"posix_backup", true, 8, "rename", "B", "B", false},
+        CrashCase{"posix_lives", true, 10, "", "B", "B", false}),
     rosterly::testing::ByLabel());
 
 // Two crashes in a row, each after any number of steps, then a save that
@@ -668,8 +799,8 @@ class TwoCrashes : public ::testing::TestWithParam<bool> {};
 // qemu 7.2 hang in a later save (see docs/testing.md).
 TEST_P(TwoCrashes, NeverLoseTheNamesLastSaved)
 {
-    for (int first = 0; first <= 6; ++first) {
-        for (int second = 0; second <= 12; ++second) {
+    for (int first = 0; first <= 10; ++first) {
+        for (int second = 0; second <= 20; ++second) {
             const std::string when = "first dies after " + std::to_string(first)
                 + " steps, second after " + std::to_string(second);
             Disk disk = savedAsA();
@@ -725,7 +856,7 @@ TEST_P(SecondSave, BetweenTwoStepsChangesNothing)
     EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{kDat, "B"}, {kBak, "A"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Steps, SecondSave, ::testing::Range(0, 11));
 
 // The backup's rename failing after its read-only mark came off: the mark
 // goes back, and the message names the backup.
@@ -747,6 +878,101 @@ TEST(SavingABackup, ThatFailsPutsTheReadOnlyMarkBack)
     EXPECT_TRUE(fake.readOnlyNow("dat/names.bak"));
     EXPECT_EQ(fake.files,
               (std::map<std::string, std::string>{{kDat, "old names"}, {kBak, "old backup"}}));
+}
+
+// A save whose rollback fails too: the message gives the first failure and
+// says what each file holds, and the record it leaves lets the next save
+// finish or undo it.
+struct RollbackCase {
+    const char* label;
+    Step failing;
+    bool posix;
+    std::string message;
+    const char* backupAfterNextSave;
+};
+
+class FailingRollback : public ::testing::TestWithParam<RollbackCase> {};
+
+TEST_P(FailingRollback, ReportsTheFirstFailureAndWhatEachFileHolds)
+{
+    Disk disk = savedAsA();
+    FakeFiles failing(disk, GetParam().failing);
+    failing.alsoFailing = Step::kPutBack;
+    failing.replacesAsPosix = GetParam().posix;
+    std::string message;
+    try {
+        replaceFile(kDatName, "B", "dat/names.bak", failing);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    std::string kept;
+    for (const auto& [name, bytes] : disk.files)
+        if (isSaveFileFor(kDatName, "old", name))
+            kept = std::filesystem::path(name).filename().string();
+    ASSERT_FALSE(kept.empty());
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("KEPT"), 4, kept);
+    EXPECT_EQ(message, expected);
+
+    FakeFiles next(disk);
+    next.replacesAsPosix = GetParam().posix;
+    replaceFile(kDatName, "C", "dat/names.bak", next);
+    EXPECT_EQ(
+        disk.files,
+        (std::map<std::string, std::string>{{kDat, "C"}, {kBak, GetParam().backupAfterNextSave}}));
+}
+
+const std::string kPutBackFailed = ioErrorMessage(FakeFiles::kDiskError);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingRollback,
+    ::testing::Values(
+        RollbackCase{"backup_fails", Step::kBackup, true,
+                     kBackupDenied
+                         + "; names.dat holds the new names, and putting back the names "
+                           "it held failed too ("
+                         + kPutBackFailed
+                         + "): they are in KEPT, which the next save makes the backup",
+                     "B"},
+        RollbackCase{"replace_fails_half_way", Step::kReplaceHalfWay, false,
+                     kDenied + "; putting names.dat back failed too (" + kPutBackFailed
+                         + "): its names are in KEPT, and the next start puts them back",
+                     "A"}),
+    rosterly::testing::ByLabel());
+
+// Without locks: a save cut short after its names (B) took effect, its kept
+// file holding A; a save of C an hour later leaves that record alone, fresh
+// as it is to it; a save that fails later still finds the record old, but
+// names.dat no longer holds B: the kept A is out of date, and names.bak
+// keeps B.
+TEST(SavingWithoutLocks, NeverPutsAnOutOfDateKeptFileOverANewerBackup)
+{
+    Disk disk = savedAsA();
+    FakeFiles dying(disk);
+    dying.locking = FolderLock::State::kUnsupported;
+    dying.stepsBeforeDying = 8; // before the kept file becomes the backup
+    try {
+        replaceFile(kDatName, "B", "dat/names.bak", dying);
+    } catch (const Died&) {}
+    ASSERT_EQ(dying.diedBefore.rfind("rename", 0), 0u) << dying.diedBefore;
+
+    FakeFiles second(disk);
+    second.locking = FolderLock::State::kUnsupported;
+    second.later(std::chrono::minutes(30));
+    replaceFile(kDatName, "C", "dat/names.bak", second);
+    EXPECT_EQ(disk.files.at(kBak), "B");
+
+    FakeFiles failing(disk, Step::kWrite);
+    failing.locking = FolderLock::State::kUnsupported;
+    failing.later(std::chrono::hours(2));
+    std::string message;
+    try {
+        replaceFile(kDatName, "D", "dat/names.bak", failing);
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    EXPECT_EQ(message, kDiskFull);
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{kDat, "C"}, {kBak, "B"}}));
 }
 
 // At start, with names.dat missing: what is put back in its place.
@@ -809,8 +1035,57 @@ INSTANTIATE_TEST_SUITE_P(
 // every save that returns; names.bak holds those from before them after
 // every save that returns, and a failing save changes it only to finish an
 // earlier one, saying so.
-class ThreeSaves : public ::testing::TestWithParam<bool> {
+// A layout of the game's folder: how the system replaces, the player's
+// links (names.dat's chain) and the player's files named as an earlier
+// version named its own, which no save may touch.
+struct Layout {
+    const char* label;
+    bool posix;
+    std::vector<std::pair<const char*, const char*>> links; // link, where it leads
+    bool playersFiles;
+};
+
+class ThreeSaves : public ::testing::TestWithParam<Layout> {
 protected:
+    // Where names.dat leads.
+    std::string names() const { return m_start.resolve(kDat).first; }
+
+    // The files the rule allows after a save: names.dat's (where it leads),
+    // names.bak, and the player's own.
+    std::map<std::string, std::string> only(const std::string& saved,
+                                            const std::string& backup) const
+    {
+        auto files = m_players;
+        files[names()] = saved;
+        files[kBak] = backup;
+        return files;
+    }
+
+    bool keepsHere(const Disk& disk, const std::string& bytes) const
+    {
+        return std::any_of(disk.files.begin(), disk.files.end(), [&](const auto& file) {
+            return file.second == bytes
+                && (file.first == names() || file.first == kBak
+                    || isSaveFileFor(names(), "old", file.first));
+        });
+    }
+
+    Disk start()
+    {
+        Disk disk;
+        for (const auto& [link, to] : GetParam().links)
+            disk.links[FakeFiles::key(link)] = to;
+        if (GetParam().playersFiles) {
+            m_players[FakeFiles::key("dat/names.dat.rosterly-backup")] = "P";
+            m_players[FakeFiles::key("dat/names.bak.rosterly-before")] = "Q";
+        }
+        disk.files = m_players;
+        m_start = disk;
+        disk.files[names()] = "A";
+        disk.files[kBak] = "Z";
+        return disk;
+    }
+
     // The names of every save that took effect, in order.
     using Effective = std::vector<std::string>;
 
@@ -820,9 +1095,8 @@ protected:
             Disk last = disk;
             FakeFiles lives(last);
             replaceFile("dat/names.dat", "F", "dat/names.bak", lives);
-            EXPECT_EQ(last.files,
-                      (std::map<std::string, std::string>{{kDat, "F"}, {kBak, effective.back()}}))
-                << when();
+            EXPECT_EQ(last.files, only("F", effective.back())) << when();
+            EXPECT_EQ(last.links, m_start.links) << when();
             ++m_sequences;
             return;
         }
@@ -856,34 +1130,34 @@ protected:
     {
         Disk disk = before;
         FakeFiles fake(disk, failing);
-        fake.replacesAsPosix = GetParam();
+        fake.replacesAsPosix = GetParam().posix;
         fake.stepsBeforeDying = steps;
         std::string message;
         bool died = false;
         try {
             replaceFile("dat/names.dat", bytes, "dat/names.bak", fake);
         } catch (const Died&) {
-            died = true;
         } catch (const std::exception& failure) {
             message = failure.what();
         }
+        died = fake.died(); // also where it died in a clean-up that throws nothing
         const bool succeeded = !died && message.empty();
         if (died) {
             const auto& done = fake.steps;
             if (std::find(done.begin(), done.end(), "move the new file in") != done.end())
                 effective.push_back(bytes);
-            EXPECT_TRUE(keeps(disk, effective.back())) << when();
+            EXPECT_TRUE(keepsHere(disk, effective.back())) << when();
             FakeFiles restarted(disk);
             restoreCutShort("dat/names.dat", "dat/names.bak", restarted);
-            EXPECT_EQ(startShows(disk), effective.back()) << when();
-        } else if (succeeded) {
-            EXPECT_EQ(disk.files,
-                      (std::map<std::string, std::string>{{kDat, bytes}, {kBak, effective.back()}}))
+            EXPECT_EQ(disk.files.contains(names()) ? disk.files.at(names()) : "the game's own",
+                      effective.back())
                 << when();
+        } else if (succeeded) {
+            EXPECT_EQ(disk.files, only(bytes, effective.back())) << when();
             effective.push_back(bytes);
         } else {
             EXPECT_TRUE(message.starts_with(kDiskFull)) << message << "; " << when();
-            EXPECT_EQ(disk.files.at(kDat), effective.back()) << when();
+            EXPECT_EQ(disk.files.at(names()), effective.back()) << when();
             const bool finished
                 = message.find("first, a save cut short was finished") != std::string::npos;
             const auto backupBefore = before.files.contains(kBak) ? before.files.at(kBak) : "";
@@ -897,20 +1171,40 @@ protected:
         return died;
     }
 
+    Disk m_start; // the links and the player's files, before any names
+    std::map<std::string, std::string> m_players;
     std::vector<std::string> m_trail;
     int m_sequences = 0;
 };
 
 TEST_P(ThreeSaves, KeepTheRule)
 {
-    enumerate(savedAsA(), {"Z", "A"}, 0);
+    enumerate(start(), {"Z", "A"}, 0);
     EXPECT_GT(m_sequences, 0);
-    std::printf("three saves on the %s step order: %d sequences\n",
-                GetParam() ? "POSIX" : "ReplaceFileW", m_sequences);
+    std::printf("three saves on the %s step order: %d sequences\n", GetParam().label, m_sequences);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, ThreeSaves, ::testing::Values(false, true),
-                         [](const auto& test) { return test.param ? "posix" : "windows"; });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ThreeSaves,
+    ::testing::Values(
+        Layout{"windows", false, {}, false}, Layout{"posix", true, {}, false},
+        Layout{"windows_players_files", false, {}, true},
+        Layout{"posix_players_files", true, {}, true},
+        Layout{"windows_link_into_saves", false, {{"dat/names.dat", "../saves/current.dat"}}, true},
+        Layout{"posix_link_into_saves", true, {{"dat/names.dat", "../saves/current.dat"}}, true},
+        Layout{"windows_chain",
+               false,
+               {{"dat/names.dat", "names.dat.rosterly-slot01"},
+                {"dat/names.dat.rosterly-slot01", "../profiles/me"},
+                {"profiles/me", "../saves/current.dat"}},
+               true},
+        Layout{"posix_chain",
+               true,
+               {{"dat/names.dat", "names.dat.rosterly-slot01"},
+                {"dat/names.dat.rosterly-slot01", "../profiles/me"},
+                {"profiles/me", "../saves/current.dat"}},
+               true}),
+    rosterly::testing::ByLabel());
 
 } // namespace
 } // namespace rosterly

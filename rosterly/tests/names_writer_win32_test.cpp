@@ -178,7 +178,9 @@ TEST_F(ReplacingAFile, RefusesALinkLeadingOutOfTheGameFolder)
     EXPECT_EQ(listDirectory("dat"), std::vector<std::string>{"names.dat"});
 }
 
-TEST_F(ReplacingAFile, RemovesWhatACrashLeftButNotFilesAnotherProgramHoldsOrOthers)
+// An earlier version's kept copy that names.dat holds goes; its new file,
+// which no record names, stays, as does a file another program holds.
+TEST_F(ReplacingAFile, RemovesOnlyAnEarlierVersionsExactCopyAndNotFilesAnotherProgramHolds)
 {
     std::filesystem::create_directory("dat");
     writeFile(m_target, "old names");
@@ -197,7 +199,7 @@ TEST_F(ReplacingAFile, RemovesWhatACrashLeftButNotFilesAnotherProgramHoldsOrOthe
     EXPECT_EQ(readFile(m_backup), "old names");
     EXPECT_EQ(listDirectory("dat"),
               (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup",
-                                        "names.dat.rosterly-InUse1"}));
+                                        "names.dat.rosterly-Ab12Cd", "names.dat.rosterly-InUse1"}));
 }
 
 // MoveFileExW refuses to replace a read-only file; the backup is ours, and
