@@ -256,12 +256,11 @@ public:
         const auto [final, followed] = m_disk.resolve(key(file));
         facts.finalPath = leadsOutside ? std::filesystem::current_path() / "elsewhere" / "names.dat"
                                        : std::filesystem::path(final);
-        if (linkToNothing && key(file) == key("dat/names.dat"))
+        const bool forcedToNothing = linkToNothing && key(file) == key("dat/names.dat");
+        if (forcedToNothing || (followed && !files.contains(final)))
             facts.kind = FileFacts::Kind::kLinkToNothing;
         else if (files.contains(final))
             facts.kind = FileFacts::Kind::kFile;
-        else if (followed)
-            facts.kind = FileFacts::Kind::kLinkToNothing;
         facts.readOnly = readOnly;
         return facts;
     }
