@@ -366,7 +366,11 @@ TEST_F(WindowsProgram, SavesTheNamesInCodePage1252KeepingHeadingMarkersAndTheRep
     lines[4] = "*Hettie \x93Lark\x94 \x80";
     const std::string first = crlfFile("Heading \xe9", lines);
     EXPECT_EQ(m_game.read("dat/names.dat"), first);
-    EXPECT_EQ(m_game.list("dat"), (std::vector<std::string>{"names.dat", "names.dat.backup"}));
+    // A file named like an earlier version's leftover but holding no copy of
+    // the names is not the program's to remove.
+    EXPECT_EQ(
+        m_game.list("dat"),
+        (std::vector<std::string>{"names.dat", "names.dat.backup", "names.dat.rosterly-Ab12Cd"}));
 
     program.setText(nameBoxId(16), L"Ottoline");
     expectBox(program.click(kSalvaId), L"The names were saved to dat\\names.dat.", false);
@@ -374,7 +378,8 @@ TEST_F(WindowsProgram, SavesTheNamesInCodePage1252KeepingHeadingMarkersAndTheRep
     lines[15] = "*Ottoline";
     EXPECT_EQ(m_game.read("dat/names.dat"), crlfFile("Heading \xe9", lines));
     EXPECT_EQ(m_game.list("dat"),
-              (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup"}));
+              (std::vector<std::string>{"names.bak", "names.dat", "names.dat.backup",
+                                        "names.dat.rosterly-Ab12Cd"}));
 }
 
 // What the names editor says and writes is tested with it (and the Win32
