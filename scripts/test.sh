@@ -223,8 +223,8 @@ windows_engine_collect() {
 windows_engine=${HALVERCOURT_WINDOWS_ENGINE:-1}
 
 # AGS's Web engine with Dialwork built in, built beside the stages as the
-# Windows engine is (its first build about 16 minutes on two idle cores,
-# about 50 beside the other stages), and its test in Chromium (the default
+# Windows engine is (its first build 28 minutes beside the other stages of a
+# cold run), and its test in Chromium (the default
 # preset's dialwork_engine_web), run once the engine is there;
 # HALVERCOURT_WEB_ENGINE=0 leaves both out.
 web_engine_start() {
