@@ -84,7 +84,12 @@ struct FolderLock {
 class SaveSystem {
 public:
     virtual ~SaveSystem() = default;
-    // The folder's absolute path with every link followed.
+    // The folder's absolute path with every link followed. On POSIX the
+    // folders this and inspect find stay open until the next save starts,
+    // and the calls after them name files relative to those, so a folder
+    // swapped for a link mid-save sends nothing outside. The Windows layer
+    // names files by path: CreateFileW, MoveFileExW and ReplaceFileW take
+    // no folder handle to name them from.
     virtual std::filesystem::path finalFolder(const std::filesystem::path& folder,
                                               VolumeNaming naming)
         = 0;

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -127,16 +129,29 @@ private:
     Descriptor m_fd;
 };
 
+// A name in a folder as the calls relative to an open folder take it.
+struct InFolder {
+    int folder;
+    std::string name;
+};
+
 class PosixFiles : public SaveSystem {
 public:
+    // The folder is held open until the next save starts, and every file a
+    // save makes, renames or removes in it is named relative to that: a
+    // folder swapped for a link after this check does not send the save
+    // elsewhere.
     std::filesystem::path finalFolder(const std::filesystem::path& folder,
                                       VolumeNaming /*naming*/) override
     {
-        return realPath(folder);
+        auto resolved = realPath(folder);
+        hold(resolved, folder);
+        return resolved;
     }
 
     bool makeFolder(const std::filesystem::path& folder) override
     {
+        m_held.clear(); // a save starts here, or at its lock
         if (::mkdir(folder.c_str(), 0777) == 0)
             return true;
         if (errno != EEXIST)
@@ -146,6 +161,11 @@ public:
 
     void syncFolder(const std::filesystem::path& folder) override
     {
+        if (const auto held = m_held.find(folder); held != m_held.end()) {
+            if (::fsync(held->second->get()) != 0)
+                throw IoError(errno);
+            return;
+        }
         const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.valid() || ::fsync(fd.get()) != 0)
             throw IoError(errno);
@@ -159,7 +179,9 @@ public:
             if (errno != ENOENT)
                 throw IoError(errno);
             const auto folder = file.parent_path();
-            facts.finalPath = realPath(folder.empty() ? "." : folder) / file.filename();
+            const auto resolved = realPath(folder.empty() ? "." : folder);
+            hold(resolved, folder.empty() ? "." : folder);
+            facts.finalPath = resolved / file.filename();
             return facts;
         }
         if (S_ISLNK(info.st_mode) && ::stat(file.c_str(), &info) != 0) {
@@ -170,6 +192,8 @@ public:
             return facts;
         }
         facts.finalPath = realPath(file);
+        if (!S_ISDIR(info.st_mode))
+            hold(facts.finalPath.parent_path(), {});
         facts.kind = S_ISREG(info.st_mode) ? FileFacts::Kind::kFile
             : S_ISDIR(info.st_mode)        ? FileFacts::Kind::kDirectory
                                            : FileFacts::Kind::kOther;
@@ -180,6 +204,7 @@ public:
     FolderLock lockFolder(const std::filesystem::path& folder,
                           std::chrono::milliseconds wait) override
     {
+        m_held.clear();
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             throw IoError(errno);
@@ -204,8 +229,9 @@ public:
 
     std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
     {
-        const int fd
-            = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const auto [folder, name] = inFolder(file);
+        const int fd = ::openat(folder, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 return nullptr;
@@ -216,7 +242,8 @@ public:
 
     std::string read(const std::filesystem::path& file) override
     {
-        const Descriptor source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        const auto [folder, name] = inFolder(file);
+        const Descriptor source(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC));
         if (!source.valid())
             throw IoError(errno);
         std::string bytes;
@@ -238,7 +265,9 @@ public:
     {
         // A second name for the old file; where the file system or its
         // protection allows no link, a copy of it.
-        if (::link(file.c_str(), kept.c_str()) != 0) {
+        const auto [fileFolder, fileName] = inFolder(file);
+        const auto [keptFolder, keptName] = inFolder(kept);
+        if (::linkat(fileFolder, fileName.c_str(), keptFolder, keptName.c_str(), 0) != 0) {
             if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != EOPNOTSUPP
                 && errno != ENOSYS)
                 throw IoError(errno);
@@ -249,7 +278,9 @@ public:
 
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
-        if (::rename(from.c_str(), to.c_str()) != 0)
+        const auto [fromFolder, fromName] = inFolder(from);
+        const auto [toFolder, toName] = inFolder(to);
+        if (::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) != 0)
             throw IoError(errno);
     }
 
@@ -262,7 +293,8 @@ public:
     changedAt(const std::filesystem::path& file) noexcept override
     {
         struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0)
+        const auto [folder, name] = inFolder(file);
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return std::nullopt;
         return std::chrono::seconds(info.st_ctim.tv_sec)
             + std::chrono::nanoseconds(info.st_ctim.tv_nsec);
@@ -271,10 +303,15 @@ public:
     bool exists(const std::filesystem::path& file) noexcept override
     {
         struct stat info {};
-        return ::lstat(file.c_str(), &info) == 0;
+        const auto [folder, name] = inFolder(file);
+        return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    void remove(const std::filesystem::path& file) noexcept override { ::unlink(file.c_str()); }
+    void remove(const std::filesystem::path& file) noexcept override
+    {
+        const auto [folder, name] = inFolder(file);
+        ::unlinkat(folder, name.c_str(), 0);
+    }
 
     std::string machineName() override
     {
@@ -290,17 +327,67 @@ public:
 
     std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
     {
-        std::error_code error;
+        const auto held = m_held.find(folder);
+        const int fd = held != m_held.end()
+            ? ::fcntl(held->second->get(), F_DUPFD_CLOEXEC, 0)
+            : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throw IoError(errno);
+        DIR* const entries = ::fdopendir(fd);
+        if (!entries) {
+            const int error = errno;
+            ::close(fd);
+            throw IoError(error);
+        }
+        ::rewinddir(entries); // a duplicate shares the held one's place
         std::vector<std::filesystem::path> files;
-        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error))
-            files.push_back(entry->path());
-        if (error)
-            throw IoError(error.value());
+        errno = 0;
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                files.push_back(folder / name);
+        }
+        const int error = errno;
+        ::closedir(entries);
+        if (error != 0)
+            throw IoError(error);
         return files;
     }
 
 private:
+    // Opens the checked folder, refusing one that is no longer what the
+    // check found there: a link, or another folder than its resolved path's.
+    void hold(const std::filesystem::path& resolved, const std::filesystem::path& asNamed)
+    {
+        auto fd = std::make_shared<Descriptor>(
+            ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd->valid())
+            throw IoError(errno);
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd->get(), &opened) != 0
+            || ::stat((asNamed.empty() ? resolved : asNamed).c_str(), &named) != 0)
+            throw IoError(errno);
+        if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino
+            || realPath(resolved) != resolved)
+            throw IoError(ELOOP);
+        m_held[resolved] = fd;
+        if (!asNamed.empty())
+            m_held[asNamed] = fd;
+    }
+
+    // The file's folder as held open since the check, else as named.
+    InFolder inFolder(const std::filesystem::path& file) const
+    {
+        const auto folder = file.parent_path();
+        const auto held = m_held.find(folder.empty() ? "." : folder);
+        if (held == m_held.end())
+            return {AT_FDCWD, file.string()};
+        return {held->second->get(), file.filename().string()};
+    }
+
+    std::map<std::filesystem::path, std::shared_ptr<Descriptor>> m_held;
+
     // The copy is made under a name of its own beside the name kept, which
     // the save's record implies, and renamed to the name kept only once
     // whole, so that a crash never leaves a part of it under a name that a
@@ -319,7 +406,7 @@ private:
             rename(partial, to);
         } catch (...) {
             copy.reset();
-            ::unlink(partial.c_str());
+            remove(partial);
             throw;
         }
     }

@@ -19,6 +19,7 @@ namespace rosterly {
 namespace {
 
 using testing::listDirectory;
+using testing::PrintTo;
 using testing::readFile;
 using testing::ReplacingAFile;
 using testing::writeFile;
@@ -108,6 +109,125 @@ TEST_F(ReplacingAFile, RefusesADatFolderLeadingOutOfTheGameFolder)
 
     EXPECT_TRUE(listDirectory(outside.path()).empty());
 }
+
+// The system's own calls, with dat swapped for a link to another folder
+// just before the step the case names, after the place was checked.
+class SwappingDatMidSave : public SaveSystem {
+public:
+    enum class Step { kRecord, kNewFile, kReplace };
+    SwappingDatMidSave(Step step, std::filesystem::path outside)
+        : m_step(step), m_outside(std::move(outside))
+    {}
+
+    std::filesystem::path finalFolder(const std::filesystem::path& folder,
+                                      VolumeNaming naming) override
+    {
+        return m_real.finalFolder(folder, naming);
+    }
+    bool makeFolder(const std::filesystem::path& folder) override
+    {
+        return m_real.makeFolder(folder);
+    }
+    void syncFolder(const std::filesystem::path& folder) override { m_real.syncFolder(folder); }
+    FileFacts inspect(const std::filesystem::path& file, VolumeNaming naming) override
+    {
+        return m_real.inspect(file, naming);
+    }
+    FolderLock lockFolder(const std::filesystem::path& folder,
+                          std::chrono::milliseconds wait) override
+    {
+        return m_real.lockFolder(folder, wait);
+    }
+    std::unique_ptr<OpenFile> createNew(const std::filesystem::path& file) override
+    {
+        swapAt(m_creations++ == 0 ? Step::kRecord : Step::kNewFile);
+        return m_real.createNew(file);
+    }
+    std::string read(const std::filesystem::path& file) override { return m_real.read(file); }
+    void replace(const std::filesystem::path& file, const std::filesystem::path& replacement,
+                 const std::filesystem::path& kept) override
+    {
+        swapAt(Step::kReplace);
+        m_real.replace(file, replacement, kept);
+    }
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        m_real.rename(from, to);
+    }
+    bool makeWritable(const std::filesystem::path& file) override
+    {
+        return m_real.makeWritable(file);
+    }
+    void markReadOnly(const std::filesystem::path& file) override { m_real.markReadOnly(file); }
+    std::optional<std::chrono::nanoseconds>
+    changedAt(const std::filesystem::path& file) noexcept override
+    {
+        return m_real.changedAt(file);
+    }
+    bool exists(const std::filesystem::path& file) noexcept override { return m_real.exists(file); }
+    void remove(const std::filesystem::path& file) noexcept override { m_real.remove(file); }
+    std::vector<std::filesystem::path> list(const std::filesystem::path& folder) override
+    {
+        return m_real.list(folder);
+    }
+    std::string machineName() override { return m_real.machineName(); }
+    bool replaceMayLeaveNameMissing() override { return m_real.replaceMayLeaveNameMissing(); }
+    bool acrossFileSystems(int errorNumber) noexcept override
+    {
+        return m_real.acrossFileSystems(errorNumber);
+    }
+
+private:
+    void swapAt(Step step)
+    {
+        if (step != m_step || m_swapped)
+            return;
+        m_swapped = true;
+        std::filesystem::rename("dat", "dat.checked");
+        std::filesystem::create_directory_symlink(m_outside, "dat");
+    }
+
+    SaveSystem& m_real = systemFiles();
+    Step m_step;
+    std::filesystem::path m_outside;
+    int m_creations = 0;
+    bool m_swapped = false;
+};
+
+struct SwapCase {
+    const char* label;
+    SwappingDatMidSave::Step step;
+};
+
+class SwappingTheFolderMidSave : public ReplacingAFile,
+                                 public ::testing::WithParamInterface<SwapCase> {};
+
+// Whenever dat turns into a link out of the game's folder, the save goes on
+// in the folder it checked and writes nothing where the link leads.
+TEST_P(SwappingTheFolderMidSave, WritesOnlyInTheFolderItChecked)
+{
+    const testing::ScratchDirectory outside;
+    std::filesystem::current_path(m_directory.path());
+    writeFile(outside.path() / "names.dat", "theirs");
+    std::filesystem::create_directory("dat");
+    writeFile(m_target, "old names");
+    SwappingDatMidSave files(GetParam().step, outside.path());
+
+    replaceFile(m_target, "new names", m_backup, files);
+
+    EXPECT_EQ(listDirectory(outside.path()), std::vector<std::string>{"names.dat"});
+    EXPECT_EQ(readFile(outside.path() / "names.dat"), "theirs");
+    EXPECT_EQ(readFile("dat.checked/names.dat"), "new names");
+    EXPECT_EQ(readFile("dat.checked/names.bak"), "old names");
+    EXPECT_EQ(listDirectory("dat.checked"), (std::vector<std::string>{"names.bak", "names.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeEachStep, SwappingTheFolderMidSave,
+    ::testing::Values(SwapCase{"before_the_record", SwappingDatMidSave::Step::kRecord},
+                      SwapCase{"before_the_new_file", SwappingDatMidSave::Step::kNewFile},
+                      SwapCase{"before_the_replace", SwappingDatMidSave::Step::kReplace}),
+    rosterly::testing::ByLabel());
 
 TEST_F(ReplacingAFile, KeepsTheOwnerOfTheFileItReplacesWherePermitted)
 {
